@@ -1,0 +1,3 @@
+#include "ui/TfrmMain.h"
+
+void TfrmMain::ConvertKV480DiSet() {}

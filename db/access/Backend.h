@@ -1,0 +1,66 @@
+// The small interface that each database engine implements. Everything the
+// program sees of a result set (snapshot, edit, append, post, Locate, field
+// conversions) is written once above it, in DataSet and Query.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/access/Variant.h"
+
+namespace db {
+
+struct ColumnInfo {
+    std::string name;
+    FieldType type = FieldType::Other;
+    int size = 0;           // characters, for String columns
+    std::string baseTable;  // table the column is read from; "" when computed or unknown
+};
+
+// All rows of one statement, each value of its column's class.
+struct RowSet {
+    std::vector<ColumnInfo> columns;
+    std::vector<std::vector<Variant>> rows;
+};
+
+// Statement parameters. A named entry binds ":name" in the statement text; an
+// entry with an empty name binds the next "?" placeholder, in order.
+using Params = std::vector<std::pair<std::string, Variant>>;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // A statement that returns rows; every row is fetched.
+    virtual RowSet Select(const std::string& sql, const Params& params) = 0;
+    // A statement without rows; the number of rows it changed (-1 when unknown).
+    virtual long long Execute(const std::string& sql, const Params& params) = 0;
+
+    // User tables and views, never the engine's own.
+    virtual std::vector<std::string> TableNames() = 0;
+    // The names of every index of the database.
+    virtual std::vector<std::string> IndexNames() = 0;
+    // The primary-key columns of a table; empty when it has none.
+    virtual std::vector<std::string> KeyColumns(const std::string& table) = 0;
+    // A hidden row identifier that updates may use ("rowid" on SQLite); "" when none.
+    virtual std::string RowIdColumn() const { return {}; }
+    // The identity (or row id) given to the last inserted row; NULL when none.
+    virtual Variant LastInsertId() = 0;
+
+    virtual bool ReadOnly() const = 0;
+    virtual bool IsSqlServer() const { return false; }
+    virtual std::string QuoteIdentifier(const std::string& name) const { return "\"" + name + "\""; }
+    // Makes every posted row durable; called before a run ends, a Cancel, a close.
+    virtual void Commit() {}
+    // What the connection reaches (file or server) for messages; never a password.
+    virtual std::string Describe() const = 0;
+};
+
+// Opens the backend that a connection string names. A destination passes
+// writable = true: a read-only kind (a Jet file) is then refused. Raises
+// DbError when nothing can be opened; a missing file is never created.
+std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool writable);
+
+}  // namespace db

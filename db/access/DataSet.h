@@ -1,0 +1,144 @@
+// A result set held by the client: rows, a current row, fields by name or
+// position, edit / append / post / delete, Locate. Query adds the database
+// behind it; used on its own it is the in-memory dataset (the table list, the
+// index list of a connection).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "db/access/Backend.h"
+#include "db/access/Variant.h"
+
+namespace db {
+
+class DataSet;
+
+// One column of a dataset; reads and writes the current row (or the row
+// being edited or appended).
+class Field {
+public:
+    Field(DataSet& owner, int index) : owner_(&owner), index_(index) {}
+
+    const std::string& FieldName() const;
+    FieldType DataType() const;
+    int Size() const;
+    int Index() const { return index_; }
+
+    bool IsNull() const;
+    Variant Value() const;
+    std::string AsString() const;        // NULL reads ""
+    long long AsInteger() const;         // NULL reads 0; unfit text raises
+    double AsFloat() const;              // NULL reads 0
+    DateTime AsDateTime() const;         // NULL reads 30 December 1899
+    bool AsBoolean() const;              // NULL reads false
+
+    // An empty text stores NULL in a numeric, boolean or date/time column;
+    // a text the column's type cannot take raises DbError.
+    void SetAsString(const std::string& text);
+    void SetAsInteger(long long value);
+    void SetAsFloat(double value);
+    void SetAsDateTime(DateTime value);
+    void SetAsBoolean(bool value);
+    void SetValue(const Variant& value);
+    void Clear();                                 // stores NULL (clears a blob)
+    void LoadFromFile(const std::string& path);   // blob: the whole file
+
+private:
+    DataSet* owner_;
+    int index_;
+};
+
+class DataSet {
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    DataSet();
+    virtual ~DataSet();
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    bool Active() const { return state_ != State::Inactive; }
+    State GetState() const { return state_; }
+    virtual void Close();
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const;
+    int RecordCount() const;
+    int RecNo() const;          // 0-based current row; -1 when none
+    void MoveTo(int row);       // makes row (0-based) current
+
+    // Whole-value match on one field or several joined by ";"; each value is
+    // compared as its column's type; text as the database compares it. The
+    // first match becomes current. Raises DbError for an unknown field.
+    bool Locate(const std::string& keyFields, const std::vector<std::string>& values);
+
+    void Edit();
+    void Append();
+    void Post();      // a refused post raises and cancels the pending change
+    void Cancel();
+    void Delete();
+
+    Field& FieldByName(const std::string& name);   // raises DbError when missing
+    Field* FindField(const std::string& name);     // nullptr when missing
+    Field& Fields(int index);
+    int FieldCount() const;
+    const std::vector<ColumnInfo>& Columns() const { return columns_; }
+
+    // The in-memory dataset: field definitions, create, empty.
+    void ClearFieldDefs();
+    void AddFieldDef(const std::string& name, FieldType type, int size = 0);
+    void CreateDataSet();
+    void EmptyDataSet();
+    // Fills the dataset with a row set and opens it on its first row.
+    void Load(RowSet rows);
+
+    // For views (the table-list grid): a value of any row, without moving.
+    const Variant& ValueAt(int row, int column) const;
+    // Called after every change of rows, values or current row.
+    void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+
+protected:
+    // Hooks for a dataset backed by a database. The default keeps the change
+    // in memory. They raise on refusal; on success, the row holds what was stored.
+    virtual void ApplyUpdate(int row, const std::vector<Variant>& original,
+                             std::vector<Variant>& values, const std::vector<bool>& changed);
+    virtual void ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed);
+    virtual void ApplyDelete(int row, const std::vector<Variant>& values);
+    // Converts a value into the class of column i, as a write does.
+    Variant Coerce(int column, const Variant& value) const;
+    void Notify();
+
+    std::vector<ColumnInfo> columns_;
+    std::vector<std::vector<Variant>> rows_;
+    State state_ = State::Inactive;
+
+private:
+    friend class Field;
+    struct LocateIndex;
+
+    const Variant& Current(int column) const;
+    void SetCurrent(int column, const Variant& value);
+    void DropIndexes();
+    void UpdateIndexes(int row);
+
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::unordered_map<std::string, int> byName_;   // lower-case name -> position
+    int current_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+    std::vector<Variant> buffer_;    // row being edited or appended
+    std::vector<bool> changed_;
+    std::vector<std::unique_ptr<LocateIndex>> indexes_;
+    std::function<void()> observer_;
+};
+
+}  // namespace db

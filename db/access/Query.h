@@ -1,0 +1,65 @@
+// A statement on a connection. Open makes a static, updatable snapshot of its
+// rows; Post of an edited row updates that one row in its table, Post of an
+// appended row inserts the columns that were set and reads back what was stored.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/access/Connection.h"
+#include "db/access/DataSet.h"
+
+namespace db {
+
+class Query : public DataSet {
+public:
+    Query() = default;
+    ~Query() override;
+
+    // The statement text, built as lines.
+    class SqlText {
+    public:
+        void Clear() { text_.clear(); }
+        void Add(const std::string& line) { text_ += text_.empty() ? line : "\n" + line; }
+        const std::string& Text() const { return text_; }
+    private:
+        std::string text_;
+    } SQL;
+
+    void SetConnection(Connection* connection);
+    Connection* GetConnection() const { return connection_; }
+    // A query may carry a connection string of its own instead of a connection.
+    void SetConnectionString(const std::string& connectionString);
+
+    void Open();          // raises DbError
+    long long ExecSQL();  // raises DbError; rows changed
+    void Close() override;
+
+    // Named parameter (":date1") for the next Open or ExecSQL.
+    void SetParameter(const std::string& name, const Variant& value);
+    void ClearParameters();
+
+    // Declared fields: the query opens only when its result has each of
+    // them with the same type class (matching by name, any case).
+    void DeclareField(const std::string& name, FieldType type, int size = 0);
+
+protected:
+    void ApplyUpdate(int row, const std::vector<Variant>& original, std::vector<Variant>& values,
+                     const std::vector<bool>& changed) override;
+    void ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed) override;
+    void ApplyDelete(int row, const std::vector<Variant>& values) override;
+
+private:
+    friend class Connection;
+    Connection& Target();
+    void Detached();
+
+    Connection* connection_ = nullptr;
+    std::unique_ptr<Connection> own_;
+    Params params_;
+    std::vector<ColumnInfo> declared_;
+    std::string table_;   // the single table of " SELECT * FROM T ", for writes
+};
+
+}  // namespace db
