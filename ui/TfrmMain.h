@@ -156,7 +156,9 @@ public:
     void btnGBClick();
 
     // ---- table list (ui/TableList.cpp) ----
-    void RebuildTableList();
+    void SetUpTableGrid();          // model, cell drawing and gestures of dgdTable
+    void RebuildTableList();        // the 17 rows with their default ticks
+    void ApplyTableListColumns();   // column alignments and titles in the current language
     bool dgdTableWindowProc(QEvent* message);   // true: the message was handled
     void dgdTableTitleClick(int column);
     void dgdTableDblClick();
