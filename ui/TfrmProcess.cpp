@@ -1,9 +1,75 @@
 #include "ui/TfrmProcess.h"
 
+#include <QCloseEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "ui/TfrmMain.h"
+
 TfrmProcess* frmProcess = nullptr;
 
-TfrmProcess::TfrmProcess(QWidget* owner) : QWidget(owner) {}
-void TfrmProcess::FormCreate() {}
+TfrmProcess::TfrmProcess(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setObjectName("frmProcess");
+    setWindowTitle("Data Process");   // never seen: the window has no caption bar
+    setFixedSize(419, 79);
+    setFont(QFont("MS Sans Serif", 10));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(0, 255, 255));   // aqua
+    setPalette(colours);
+    setAutoFillBackground(true);
+    // The run frees the window; it must never keep the program alive on its own.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    prbMain = new QProgressBar(this);
+    prbMain->setObjectName("prbMain");
+    prbMain->setGeometry(19, 25, 380, 23);
+    prbMain->setRange(0, 100);
+    prbMain->setValue(0);
+    prbMain->setTextVisible(false);
+
+    btnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel",
+                                this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(172, 51, 85, 25);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+
+    FormCreate();
+    bCancel = false;
+
+    // Centred on the main window, or on the screen when there is none.
+    QWidget* main = frmMain != nullptr ? static_cast<QWidget*>(frmMain)
+                                       : (owner != nullptr ? owner->window() : nullptr);
+    QRect area = main != nullptr ? main->frameGeometry() : QRect();
+    if (!area.isValid() && screen() != nullptr) area = screen()->availableGeometry();
+    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+
+    show();
+}
+
+// No border, no caption bar and no close command: the window stays on top
+// and goes away only when the run frees it.
+void TfrmProcess::FormCreate() {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   Qt::CustomizeWindowHint);
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+}
+
 void TfrmProcess::btnCancelClick() { bCancel = true; }
-void TfrmProcess::closeEvent(QCloseEvent*) {}
-void TfrmProcess::keyPressEvent(QKeyEvent*) {}
+
+// Close requests of the operator or the window manager (Alt+F4) are refused.
+void TfrmProcess::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+// Escape presses Cancel, as on a dialog.
+void TfrmProcess::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancel->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
