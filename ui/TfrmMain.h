@@ -162,7 +162,8 @@ public:
     bool dgdTableWindowProc(QEvent* message);   // true: the message was handled
     void dgdTableTitleClick(int column);
     void dgdTableDblClick();
-    void dgdTableDrawColumnCell(QPainter* canvas, const QRect& rect, int column);
+    // row: the row being drawn; -1 the current row of cdsTable.
+    void dgdTableDrawColumnCell(QPainter* canvas, const QRect& rect, int column, int row = -1);
 
     // ---- settings (ui/ConnectionSettings.cpp) ----
     void rbutAccess01Click();
