@@ -1,5 +1,6 @@
 // The table list: the 17 convertible tables with their ticks, shown in the
 // grid dgdTable, and the grid's gestures (double click, title click, wheel).
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
