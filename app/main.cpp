@@ -1,17 +1,9 @@
-#include <QApplication>
-
+#include "app/Application.h"
 #include "ui/LangText.h"
-#include "ui/TfrmMain.h"
 
 int main(int argc, char** argv) {
     InitLangText();
-    QApplication app(argc, argv);
-    TfrmMain window;
-    frmMain = &window;
-    window.show();
-    int rc = app.exec();
-    frmMain = nullptr;
+    int rc = WinMain(argc, argv);
     FreeLangText();
-    (void)rc;
-    return 0;
+    return rc;
 }

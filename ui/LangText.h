@@ -24,3 +24,26 @@ const std::string& LangRow(int row);
 // Bytes of a language's code page (1252, 950, 936) decoded for display.
 QString DecodeLang(const std::string& bytes, int language);
 inline QString DecodeLang(const std::string& bytes) { return DecodeLang(bytes, LangIndex); }
+
+// The font of a language as text: name (in the language's code page),
+// character set, size in points, style bits (1 bold, 2 italic, 4 underline,
+// 8 strike-out) and colour ("0x" and hexadecimal, blue-green-red).
+struct FontRecord {
+    std::string name;
+    std::string charset;
+    std::string size;
+    std::string style;
+    std::string color;
+};
+extern const std::array<FontRecord, 3> LangFonts;
+
+// The parsed record: what a window's font takes from it.
+struct ParsedFont {
+    QString name;
+    int charset = 0;
+    int pointSize = 0;
+    int style = 0;
+    unsigned color = 0;
+};
+// Parses a record of `language`; raises std::invalid_argument on a malformed number.
+ParsedFont ParseFontRecord(const FontRecord& record, int language);

@@ -1,6 +1,118 @@
+// Applying the current language to the main window, and the three language buttons.
+#include <stdexcept>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "ui/LangText.h"
+#include "ui/Panel.h"
 #include "ui/TfrmMain.h"
 
-void TfrmMain::ApplyLanguage(QWidget*) {}
-void TfrmMain::btnEngClick() {}
-void TfrmMain::btnBIG5Click() {}
-void TfrmMain::btnGBClick() {}
+const std::array<FontRecord, 3> LangFonts = {{
+    {"MS Sans Serif", "0", "10", "0", "0x00000000"},
+    {"\xB2\xD3\xA9\xFA\xC5\xE9", "136", "12", "0", "0x00000000"},   // Big5
+    {"\xCB\xCE\xCC\xE5", "134", "10", "0", "0x00000000"},           // GB
+}};
+
+namespace {
+
+int ParseInt(const std::string& text, int base) {
+    size_t used = 0;
+    long value = std::stol(text, &used, base);
+    if (used != text.size()) throw std::invalid_argument("not a number: " + text);
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+ParsedFont ParseFontRecord(const FontRecord& record, int language) {
+    ParsedFont font;
+    font.name = DecodeLang(record.name, language);
+    font.charset = ParseInt(record.charset, 10);
+    font.pointSize = ParseInt(record.size, 10);
+    font.style = ParseInt(record.style, 10);
+    if (record.color.rfind("0x", 0) != 0 && record.color.rfind("0X", 0) != 0)
+        throw std::invalid_argument("colour without 0x: " + record.color);
+    font.color = static_cast<unsigned>(std::stoul(record.color.substr(2), nullptr, 16));
+    return font;
+}
+
+void TfrmMain::ApplyLanguage(QWidget* form) {
+    static const char* const kTableNames[17] = {
+        "DepartmentData", "HolderData",    "CardData",   "DeviceUnit",  "CardAppSet",
+        "Timer",          "TimeZone",      "HolidayDataType", "KV480Operator", "KV480Door",
+        "KV480AppSet",    "KV480DiSet",    "KV480DoSet", "KV480Flow",   "IOData",
+        "UserData",       "ModuleUnit"};
+    for (int i = 0; i < 17; ++i) TableNames.at(i) = kTableNames[i];
+    for (int i = 0; i < 17; ++i) TableCaptions.at(i) = LangRow(i);
+
+    RebuildTableList();
+    ApplyTableListColumns();
+
+    auto text = [](int row) { return DecodeLang(LangRow(row)); };
+    btnExchang->setText(text(17));
+    btnTestMSSQL->setText(text(18));
+    btnClose->setText(text(19));
+    pnlTableName->SetCaption(text(20));
+    rbutAccess01->setText(text(21));
+    rbutAccess02->setText(text(21));
+    rbutMSQL01->setText(text(22));
+    rbutMSQL02->setText(text(22));
+    lblAccessPath01->setText(text(23));
+    lblAccessPassword01->setText(text(24));
+    lblSQLIP01->setText(text(25));
+    lblSQLID01->setText(text(26));
+    lblSQLPassword01->setText(text(27));
+    lblSQLDatabase01->setText(text(28));
+    chkWinSec01->setText(text(29));
+    lblAccessPath02->setText(text(23));
+    lblAccessPassword02->setText(text(24));
+    lblSQLIP02->setText(text(25));
+    lblSQLID02->setText(text(26));
+    lblSQLPassword02->setText(text(27));
+    lblSQLDatabase02->setText(text(28));
+    chkWinSec02->setText(text(29));
+    cbxDelete->setText(text(39));
+    rtnHolderNo->setText(text(36));
+    rtnJobTitle->setText(text(37));
+
+    // The window's font; the controls that follow it take it over, the table
+    // name bar and the language buttons keep their own.
+    ParsedFont record = ParseFontRecord(LangFonts.at(LangIndex), LangIndex);
+    QFont font = form->font();
+    font.setFamily(record.name);
+    form->setProperty("fontCharset", record.charset);
+    font.setPointSize(record.pointSize);
+    QPalette colours = form->palette();
+    colours.setColor(QPalette::WindowText,
+                     QColor(record.color & 0xFF, (record.color >> 8) & 0xFF,
+                            (record.color >> 16) & 0xFF));
+    form->setPalette(colours);
+    if (record.style >= 0 && record.style <= 15) {
+        font.setBold((record.style & 1) != 0);
+        font.setItalic((record.style & 2) != 0);
+        font.setUnderline((record.style & 4) != 0);
+        font.setStrikeOut((record.style & 8) != 0);
+    }
+    form->setFont(font);
+}
+
+void TfrmMain::btnEngClick() {
+    LangIndex = 0;
+    ApplyLanguage(this);
+}
+
+void TfrmMain::btnBIG5Click() {
+    LangIndex = 1;
+    ApplyLanguage(this);
+}
+
+void TfrmMain::btnGBClick() {
+    LangIndex = 2;
+    ApplyLanguage(this);
+}

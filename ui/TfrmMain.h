@@ -4,6 +4,7 @@
 // test, lookup helpers), conversion/ (run, schema step, converters).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -106,8 +107,8 @@ public:
     QLabel* img2 = nullptr;       // the cross
     QLabel* imgPhoto = nullptr;   // drawing surface of the photo conversion (hidden)
     QTimer* Timer1 = nullptr;     // disabled, never started
-    OpenDialog* opdAccess01 = nullptr;
-    OpenDialog* opdAccess02 = nullptr;
+    std::unique_ptr<OpenDialog> opdAccess01;
+    std::unique_ptr<OpenDialog> opdAccess02;
 
     // ---- data access ----
     db::Connection adoSource;
@@ -227,6 +228,7 @@ private:
     bool shown_ = false;
     bool runInProgress_ = false;
     bool closeRequested_ = false;   // the window was closed during a run
+    bool inMouseUp_ = false;        // a check box is handling its own release
 };
 
 extern TfrmMain* frmMain;
