@@ -1,3 +1,166 @@
+// The connection test: builds the three connection strings from the settings,
+// checks on SQL Server that the named database exists, opens the source, the
+// template and the destination in that order and reports the outcome.
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "db/ConnectionStrings.h"
+#include "ui/LangText.h"
+#include "ui/MessageBox.h"
+#include "ui/Panel.h"
 #include "ui/TfrmMain.h"
 
-void TfrmMain::btnTestMSSQLClick() {}
+namespace {
+
+constexpr int kRowConnectOK = 30;
+constexpr int kRowSystemMessage = 31;
+constexpr int kRowConnectError = 32;
+constexpr int kRowDoesNotExist = 33;
+
+// The settings controls of one side and what the test builds for it.
+struct Side {
+    const char* name;      // "VELK4C" or "Mardon4C", as the boxes say
+    QRadioButton* access;
+    QCheckBox* winSec;
+    QLineEdit* accessPath;
+    QLineEdit* accessPassword;
+    QLineEdit* server;
+    QLineEdit* password;
+    QLineEdit* user;
+    QLineEdit* database;
+    std::string& connectionString;
+    db::Connection& connection;
+};
+
+std::string Setting(const QLineEdit* edit) { return db::TrimSetting(edit->text().toStdString()); }
+
+enum class StepOutcome { Opened, DatabaseMissing };
+
+// Builds the side's string and opens its connection; on SQL Server the
+// database must be listed on the server first. Raises when anything fails.
+StepOutcome OpenSide(Side& side, db::Query& adqTest) {
+    if (side.access->isChecked()) {
+        side.connectionString =
+            db::AccessConnectionString(Setting(side.accessPath), Setting(side.accessPassword));
+    } else {
+        db::SqlServerSettings sql;
+        sql.server = Setting(side.server);
+        sql.password = Setting(side.password);
+        sql.user = Setting(side.user);
+        sql.database = Setting(side.database);
+        sql.integratedSecurity = side.winSec->isChecked();
+        side.connectionString = db::SqlServerProbeString(sql);
+        adqTest.Close();
+        adqTest.SetConnectionString(side.connectionString);
+        adqTest.SQL.Clear();
+        adqTest.SQL.Add(db::DatabaseExistsQuery(sql.database));
+        adqTest.Open();
+        if (adqTest.IsEmpty()) return StepOutcome::DatabaseMissing;
+        side.connectionString = db::SqlServerConnectionString(sql);
+    }
+    adqTest.Close();
+    side.connection.Close();
+    side.connection.ConnectionString = side.connectionString;
+    side.connection.Open();
+    return StepOutcome::Opened;
+}
+
+QString Text(const std::string& bytes) { return DecodeLang(bytes); }
+
+void ErrorBox(const std::string& bytes) {
+    AppMessageBox(Text(bytes), QStringLiteral("Wrong Message"), MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace
+
+void TfrmMain::btnTestMSSQLClick() {
+    auto closeAll = [this] {
+        adoSource.Close();
+        adoDestination1.Close();
+        adoDestination2.Close();
+    };
+    auto enableSettings = [this](bool enabled) {
+        gbVelk4c->setEnabled(enabled);
+        gbMardon->setEnabled(enabled);
+        pnlFunc->setEnabled(enabled);
+    };
+    // Ends the test after a failed or refused step of a side.
+    auto fail = [&](const std::string& message) {
+        try {
+            closeAll();
+        } catch (const std::exception& e) {
+            std::cerr << "Connection test: closing the connections failed: " << e.what() << '\n';
+        }
+        enableSettings(true);
+        ErrorBox(message);
+    };
+    // Runs one side's step; false when the test must end.
+    auto step = [&](Side side) {
+        try {
+            if (OpenSide(side, adqTest) == StepOutcome::Opened) return true;
+            fail(LangRow(kRowDoesNotExist) + " (" + side.name + ")");
+        } catch (const std::exception& e) {
+            std::cerr << "Connection test: " << side.name << ": " << e.what() << '\n';
+            fail(std::string(side.name) + " " + LangRow(kRowConnectError));
+        } catch (...) {
+            std::cerr << "Connection test: " << side.name << ": unknown failure\n";
+            fail(std::string(side.name) + " " + LangRow(kRowConnectError));
+        }
+        return false;
+    };
+
+    bConnectOK = false;
+    closeAll();
+    enableSettings(false);
+
+    if (!step({"VELK4C", rbutAccess01, chkWinSec01, edAccessPath01, edAccessPassword01, edSQLIP01,
+               edSQLPassword01, edSQLID01, edSQLDatabase01, strSource, adoSource}))
+        return;
+
+    // The template is optional: whatever goes wrong with it is passed over.
+    try {
+        strDestination2 = "";
+        std::string templatePath = db::TemplatePath(Setting(edAccessPath02));
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(templatePath, ignored))
+            strDestination2 = db::TemplateConnectionString(templatePath);
+        if (!strDestination2.empty()) {
+            adoDestination2.Close();
+            adoDestination2.ConnectionString = strDestination2;
+            adoDestination2.Open();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Connection test: template not used: " << e.what() << '\n';
+        adoDestination2.Close();
+    } catch (...) {
+        std::cerr << "Connection test: template not used\n";
+        adoDestination2.Close();
+    }
+
+    // The destination is written: a read-only kind of file is refused.
+    adoDestination1.RequireWritable = true;
+    if (!step({"Mardon4C", rbutAccess02, chkWinSec02, edAccessPath02, edAccessPassword02, edSQLIP02,
+               edSQLPassword02, edSQLID02, edSQLDatabase02, strDestination1, adoDestination1}))
+        return;
+
+    enableSettings(true);
+    try {
+        cdsTable.First();
+        if (bShowConnectMsg)
+            AppMessageBox(Text(LangRow(kRowConnectOK)), Text(LangRow(kRowSystemMessage)), MB_OK);
+        bShowConnectMsg = true;
+        bConnectOK = true;
+    } catch (const std::exception& e) {
+        std::cerr << "Connection test: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "Connection test: the table list or the box failed\n";
+    }
+}

@@ -1,5 +1,51 @@
+// The converters' row lookups: find a row of an open dataset by one, two or
+// three key fields given as text. A found row becomes current. Each lookup
+// lets pending window messages run, so that Cancel stays alive in long runs.
+#include <exception>
+#include <iostream>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "ui/MessageBox.h"
 #include "ui/TfrmMain.h"
 
-bool TfrmMain::Locate1(db::DataSet&, std::string, std::string) { return false; }
-bool TfrmMain::Locate2(db::DataSet&, std::string, std::string, std::string, std::string) { return false; }
-bool TfrmMain::Locate3(db::DataSet&, std::string, std::string, std::string, std::string, std::string, std::string) { return false; }
+namespace {
+
+bool LocateKeys(db::DataSet& dataset, const std::string& keyFields,
+                const std::vector<std::string>& values) {
+    try {
+        QCoreApplication::processEvents();
+        if (!dataset.Active()) {
+            AppMessageBox(QStringLiteral("Active=false"), QStringLiteral("Wrong Message"),
+                          MB_OK | MB_ICONSTOP);
+            return false;
+        }
+        if (dataset.IsEmpty()) return false;
+        QCoreApplication::processEvents();
+        dataset.First();
+        return dataset.Locate(keyFields, values);
+    } catch (const std::exception& e) {
+        std::cerr << "Lookup by " << keyFields << " failed: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "Lookup by " << keyFields << " failed\n";
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TfrmMain::Locate1(db::DataSet& dataset, std::string field, std::string value) {
+    return LocateKeys(dataset, field, {value});
+}
+
+bool TfrmMain::Locate2(db::DataSet& dataset, std::string field1, std::string field2,
+                       std::string value1, std::string value2) {
+    return LocateKeys(dataset, field1 + ";" + field2, {value1, value2});
+}
+
+bool TfrmMain::Locate3(db::DataSet& dataset, std::string field1, std::string field2,
+                       std::string field3, std::string value1, std::string value2,
+                       std::string value3) {
+    return LocateKeys(dataset, field1 + ";" + field2 + ";" + field3, {value1, value2, value3});
+}

@@ -1,9 +1,13 @@
 #include "ui/MessageBox.h"
 
+#include <vector>
+
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 
-#include "ui/TfrmProcess.h"
+#include "ui/TfrmMain.h"
 
 namespace {
 
@@ -12,22 +16,41 @@ MessageBoxSink& Sink() {
     return sink;
 }
 
-// The progress window stays on top of everything; a box must not hide under it.
-void SetProcessTopMost(bool topMost) {
-    if (frmProcess == nullptr || !frmProcess->isVisible()) return;
-    frmProcess->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
-    frmProcess->show();
+// The application's visible windows that stay on top of the others (the
+// progress window): a box must not hide under them. The flag is changed on
+// the native window only, so the widgets keep their own flags and are never
+// hidden and shown again.
+class TopMostLowered {
+public:
+    TopMostLowered();
+    ~TopMostLowered();
+    TopMostLowered(const TopMostLowered&) = delete;
+    TopMostLowered& operator=(const TopMostLowered&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> lowered_;
+};
+
+TopMostLowered::TopMostLowered() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !(widget->windowFlags() & Qt::WindowStaysOnTopHint)) continue;
+        QWindow* window = widget->windowHandle();
+        if (window == nullptr) continue;
+        window->setFlag(Qt::WindowStaysOnTopHint, false);
+        lowered_.emplace_back(widget);
+    }
 }
 
-}  // namespace
+TopMostLowered::~TopMostLowered() {
+    for (const QPointer<QWidget>& widget : lowered_) {
+        if (widget.isNull()) continue;
+        if (QWindow* window = widget->windowHandle())
+            window->setFlag(Qt::WindowStaysOnTopHint, true);
+    }
+}
 
-void SetMessageBoxSink(MessageBoxSink sink) { Sink() = std::move(sink); }
-
-int AppMessageBox(const QString& text, const QString& title, int flags) {
-    if (Sink()) return Sink()(text, title, flags);
-
-    SetProcessTopMost(false);
-    QMessageBox box(QApplication::activeWindow());
+int ShowBox(const QString& text, const QString& title, int flags, QWidget* owner) {
+    QMessageBox box(owner);
     box.setWindowTitle(title);
     box.setText(text);
     if (flags & MB_ICONSTOP)
@@ -36,10 +59,27 @@ int AppMessageBox(const QString& text, const QString& title, int flags) {
         box.setIcon(QMessageBox::Information);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
-    SetProcessTopMost(true);
-    if (QWidget* main = QApplication::activeWindow()) {
-        main->raise();
-        main->activateWindow();
-    }
     return 1;  // OK
+}
+
+}  // namespace
+
+void SetMessageBoxSink(MessageBoxSink sink) { Sink() = std::move(sink); }
+
+int AppMessageBox(const QString& text, const QString& title, int flags) {
+    QPointer<QWidget> front = QApplication::activeWindow();
+    if (front.isNull()) front = frmMain;
+
+    int result;
+    {
+        TopMostLowered lowered;
+        result = Sink() ? Sink()(text, title, flags) : ShowBox(text, title, flags, front);
+    }
+
+    // The application comes to the front again.
+    if (!front.isNull() && front->isVisible()) {
+        front->raise();
+        front->activateWindow();
+    }
+    return result;
 }

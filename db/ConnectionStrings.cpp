@@ -1,0 +1,68 @@
+#include "db/ConnectionStrings.h"
+
+namespace db {
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+std::string TrimSetting(const std::string& text) {
+    std::string::size_type begin = 0;
+    std::string::size_type end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string AccessConnectionString(const std::string& path, const std::string& password) {
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
+           ";Persist Security Info=False;Jet OLEDB:Database Password=" + password;
+}
+
+namespace {
+
+std::string SqlServerString(const SqlServerSettings& settings, const std::string& catalog) {
+    if (settings.integratedSecurity)
+        return "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
+               "Initial Catalog=" +
+               catalog + ";Data Source=" + settings.server;
+    return "Provider=SQLOLEDB.1;Password=" + settings.password +
+           ";Persist Security Info=True;User ID=" + settings.user + ";Initial Catalog=" + catalog +
+           ";Data Source=" + settings.server;
+}
+
+}  // namespace
+
+std::string SqlServerProbeString(const SqlServerSettings& settings) {
+    return SqlServerString(settings, "master");
+}
+
+std::string SqlServerConnectionString(const SqlServerSettings& settings) {
+    return SqlServerString(settings, settings.database);
+}
+
+std::string DatabaseExistsQuery(const std::string& database) {
+    std::string quoted;
+    quoted.reserve(database.size());
+    for (char c : database) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+    }
+    return " SELECT name FROM master.dbo.sysdatabases WHERE name = '" + quoted + "' ";
+}
+
+std::string TemplatePath(const std::string& destinationAccessPath) {
+    std::string::size_type cut = destinationAccessPath.find_last_of("/\\:");
+    std::string folder =
+        cut == std::string::npos ? std::string() : destinationAccessPath.substr(0, cut + 1);
+    return folder + "DEDuruvi.mdb";
+}
+
+std::string TemplateConnectionString(const std::string& templatePath) {
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + templatePath +
+           ";Persist Security Info=False ";
+}
+
+}  // namespace db
