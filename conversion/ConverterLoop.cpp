@@ -1,0 +1,220 @@
+#include "conversion/ConverterLoop.h"
+
+#include <exception>
+#include <iostream>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include "ui/LangText.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
+
+const char* const kControllerFilter =
+    "  WHERE ((ControllerType='KV480X' OR ControllerType='KV480Y' OR ControllerType='KV480Z') "
+    "AND LinkFlag = true) ";
+
+const char* const kControllerStatement =
+    " SELECT * FROM ControllerData WHERE ((ControllerType='KV480X' OR ControllerType='KV480Y' "
+    "OR ControllerType='KV480Z') AND LinkFlag = true) ";
+
+const char* const kDeviceGateStatement = " SELECT * FROM DeviceUnit WHERE DeviceNo<=99 ";
+
+std::string TrimText(const std::string& text) {
+    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && low(text[begin])) ++begin;
+    while (end > begin && low(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string TextValue(const db::Field& field) { return TrimText(field.AsString()); }
+
+std::string PadRight(const std::string& text, std::size_t width) {
+    if (text.size() >= width) return text;
+    return text + std::string(width - text.size(), ' ');
+}
+
+std::string EmptyingStatement(const std::string& table, bool sqlServer) {
+    return sqlServer ? " TRUNCATE TABLE " + table + " " : " DELETE FROM " + table + " ";
+}
+
+std::string WriteCursorStatement(const std::string& table) {
+    return " SELECT * FROM " + table + " ";
+}
+
+std::string ControllerJoin(const std::string& table, const std::vector<std::string>& furtherLines,
+                           const std::string& order) {
+    std::string sql = PadRight(" SELECT T2.*", 65);
+    sql += PadRight("   FROM " + table + " T2,ControllerData T1", 65);
+    sql += kControllerFilter;
+    sql += "    AND ( T1.ControllerNo = T2.ControllerNo" + std::string(20, ' ') + ") ";
+    for (const std::string& line : furtherLines) sql += line;
+    sql += PadRight("  ORDER BY " + order, 65);
+    return sql;
+}
+
+void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason) {
+    std::cerr << "velk2mardon: " << table << ": " << where << ": " << reason << std::endl;
+}
+
+std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+ConverterLoop::ConverterLoop(TfrmMain& form, std::string table, int captionRow)
+    : form_(form), table_(std::move(table)), captionRow_(captionRow) {}
+
+void ConverterLoop::Log(const std::string& where, const std::string& reason) const {
+    LogSwallowed(table_, where, reason);
+}
+
+void ConverterLoop::Pump() {
+    form_.update();
+    QCoreApplication::processEvents();
+}
+
+bool ConverterLoop::Cancelled() const { return frmProcess != nullptr && frmProcess->bCancel; }
+
+void ConverterLoop::Run(const std::function<void()>& body,
+                        std::initializer_list<db::Query*> closeAtEnd) {
+    Pump();
+    try {
+        body();
+    } catch (...) {
+        Log("conversion stopped", CurrentExceptionText());
+    }
+    // The closes stand outside the catch-all: a failure here reaches the run.
+    for (db::Query* query : closeAtEnd) query->Close();
+}
+
+void ConverterLoop::Empty(db::Query& query, const std::string& table) {
+    if (form_.cbxDelete == nullptr || !form_.cbxDelete->isChecked()) return;
+    const bool sqlServer = form_.rbutMSQL02 != nullptr && form_.rbutMSQL02->isChecked();
+    query.SetConnection(&form_.adoDestination1);
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(EmptyingStatement(table.empty() ? table_ : table, sqlServer));
+    query.ExecSQL();
+    query.Close();
+}
+
+void ConverterLoop::OpenWriteCursor(db::Query& query, const std::string& statement) {
+    writeCursor_ = &query;
+    query.SetConnection(&form_.adoDestination1);
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(statement.empty() ? WriteCursorStatement(table_) : statement);
+    query.Open();
+}
+
+void ConverterLoop::OpenLookup(db::Query& query, const std::string& statement, bool first) {
+    query.SetConnection(&form_.adoDestination1);
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(statement);
+    query.Open();
+    if (first) query.First();
+}
+
+void ConverterLoop::OpenDeviceGate() { OpenLookup(form_.adqDeviceUnit, kDeviceGateStatement); }
+
+bool ConverterLoop::InDeviceGate(const std::string& controllerNo) {
+    return form_.Locate1(form_.adqDeviceUnit, "DeviceNo", controllerNo);
+}
+
+void ConverterLoop::OpenSource(const std::string& statement) {
+    db::Query& source = form_.adqMain;
+    source.SetConnection(&form_.adoSource);
+    source.Close();
+    source.SQL.Clear();
+    source.SQL.Add(statement);
+    source.Open();
+    source.First();
+    total_ = source.RecordCount();
+    ShowProgress();
+}
+
+void ConverterLoop::ShowProgress() {
+    if (frmProcess == nullptr) return;
+    frmProcess->prbMain->setMinimum(0);
+    frmProcess->prbMain->setMaximum(total_);
+    frmProcess->prbMain->setValue(0);
+    frmProcess->show();
+}
+
+void ConverterLoop::ShowStatus() {
+    form_.SetStatusText(LangRow(captionRow_) + " " + std::to_string(counter_) + " / " +
+                        std::to_string(total_));
+}
+
+void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
+    db::Query& source = form_.adqMain;
+    while (!source.Eof()) {
+        if (Cancelled()) break;
+        ++counter_;
+        try {
+            rowWork();
+        } catch (...) {
+            Log("row " + std::to_string(counter_), CurrentExceptionText());
+            // The failed row's pending change must not be posted with the next one.
+            if (writeCursor_ != nullptr && writeCursor_->Active() &&
+                writeCursor_->GetState() != db::DataSet::State::Browse) {
+                try {
+                    writeCursor_->Cancel();
+                } catch (...) {
+                    Log("row " + std::to_string(counter_) + " cancel", CurrentExceptionText());
+                }
+            }
+        }
+        source.Next();
+        if (frmProcess != nullptr) frmProcess->prbMain->setValue(counter_);
+        ShowStatus();
+        Pump();
+    }
+}
+
+std::string ConverterLoop::Text(const std::string& field) {
+    return TextValue(form_.adqMain.FieldByName(field));
+}
+
+void ConverterLoop::UpdateOrAppend(db::Query& cursor, const std::vector<std::string>& keyFields,
+                                   const std::vector<std::string>& keyValues,
+                                   const std::function<void(bool found)>& setFields) {
+    bool found = false;
+    switch (keyFields.size()) {
+        case 1:
+            found = form_.Locate1(cursor, keyFields[0], keyValues.at(0));
+            break;
+        case 2:
+            found = form_.Locate2(cursor, keyFields[0], keyFields[1], keyValues.at(0),
+                                  keyValues.at(1));
+            break;
+        case 3:
+            found = form_.Locate3(cursor, keyFields[0], keyFields[1], keyFields[2],
+                                  keyValues.at(0), keyValues.at(1), keyValues.at(2));
+            break;
+        default:
+            throw db::DbError("update-or-append on " + table_ + ": one to three key fields");
+    }
+    try {
+        if (found)
+            cursor.Edit();
+        else
+            cursor.Append();
+        setFields(found);
+        cursor.Post();
+    } catch (...) {
+        if (cursor.Active() && cursor.GetState() != db::DataSet::State::Browse) cursor.Cancel();
+        throw;
+    }
+}

@@ -1,0 +1,152 @@
+// The common converter loop: the frame that every table converter runs in,
+// and the statement pieces that several converters share. A converter states
+// its table, caption row, write cursor, source statement and row work; the
+// loop does the emptying, the opening and closing of the queries, the progress
+// bar and status text, Cancel, the catch-alls and the message pump.
+//
+// The usual converter:
+//
+//   void TfrmMain::ConvertDepartmentData() {
+//       ConverterLoop loop(*this, "DepartmentData", 0);
+//       loop.Run([&] {
+//           loop.Empty(adqDepartment);
+//           loop.OpenWriteCursor(adqDepartment);
+//           loop.OpenSource(" SELECT * FROM DepartmentData ORDER BY DepartmentNo ");
+//           loop.ForEachRow([&] {
+//               const std::string no = loop.Text("DepartmentNo");
+//               loop.UpdateOrAppend(adqDepartment, {"DepartmentNo"}, {no}, [&](bool) {
+//                   adqDepartment.FieldByName("DepartmentNo").SetAsString(no);
+//                   ...
+//               });
+//           });
+//       }, {&adqDepartment, &adqMain});
+//   }
+//
+// Converters that take the steps in another order call them in that order
+// inside Run: the holder converter opens its department lookup before Empty,
+// the card application-set converter calls OpenWriteCursor per card inside
+// its row work, the access-log converter after OpenSource.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "db/access/DataSet.h"
+#include "db/access/Query.h"
+
+class TfrmMain;
+
+// ---- shared statement pieces ----
+
+// Trims leading and trailing bytes of code 0 to 32.
+std::string TrimText(const std::string& text);
+// The text value of a field: its text (NULL reads "") trimmed of bytes 0 to 32.
+std::string TextValue(const db::Field& field);
+
+// `text` filled out with blanks on the right to `width` characters; a longer
+// text is left as it is.
+std::string PadRight(const std::string& text, std::size_t width);
+
+// " DELETE FROM T ", or " TRUNCATE TABLE T " for a SQL Server destination.
+std::string EmptyingStatement(const std::string& table, bool sqlServer);
+// " SELECT * FROM T ".
+std::string WriteCursorStatement(const std::string& table);
+
+// The Controller filter line (two blanks before WHERE, one blank at the end).
+extern const char* const kControllerFilter;
+// The controller statement: every controller that passes the filter.
+extern const char* const kControllerStatement;
+// The Device gate's statement on the destination's DeviceUnit.
+extern const char* const kDeviceGateStatement;
+
+// The controller join over a per-controller table of the old database (T2)
+// and ControllerData (T1). `furtherLines` are appended byte for byte, after
+// the join condition and before the ORDER BY piece; `order` is what follows
+// "  ORDER BY " (for example "T1.ControllerNo,TimerNo").
+std::string ControllerJoin(const std::string& table, const std::vector<std::string>& furtherLines,
+                           const std::string& order);
+
+// ---- the loop ----
+
+class ConverterLoop {
+public:
+    // `table`: the destination table (for the emptying, the write cursor and
+    // the log); `captionRow`: the language row that heads the status text.
+    ConverterLoop(TfrmMain& form, std::string table, int captionRow);
+
+    // Steps 1 and 8: refresh and pump, then `body` inside the converter's
+    // catch-all (a failure is logged with the table and ends the converter
+    // quietly), then, outside it, Close of each query of `closeAtEnd` in order.
+    void Run(const std::function<void()>& body, std::initializer_list<db::Query*> closeAtEnd);
+
+    // Step 2: when cbxDelete is ticked, runs the emptying statement of the
+    // table (or of `table` when given) on `query` over adoDestination1.
+    void Empty(db::Query& query, const std::string& table = {});
+    // Step 3: `query` on adoDestination1 with " SELECT * FROM T " (or the
+    // given statement), opened. It becomes the cursor that a failed row's
+    // pending change is cancelled on.
+    void OpenWriteCursor(db::Query& query, const std::string& statement = {});
+    // Step 4: a lookup query on adoDestination1, opened and, unless `first`
+    // is false, moved to its first row.
+    void OpenLookup(db::Query& query, const std::string& statement, bool first = true);
+    // Step 4 for the Device gate: adqDeviceUnit on its statement, first row.
+    void OpenDeviceGate();
+    // The Device gate: the destination's DeviceUnit (as opened by
+    // OpenDeviceGate) holds a device of this number.
+    bool InDeviceGate(const std::string& controllerNo);
+
+    // Steps 5 and 6: adqMain on adoSource with `statement`, opened on its
+    // first row; total = its record count; the bar set to 0..total and the
+    // progress window shown.
+    void OpenSource(const std::string& statement);
+
+    // Step 7: for each source row, while Cancel is not pressed: count it,
+    // run `rowWork` inside the per-row catch-all (a failure is logged with
+    // the table, the row and the reason, and a pending change of the write
+    // cursor is cancelled), Next, bar and status text, refresh and pump.
+    void ForEachRow(const std::function<void()>& rowWork);
+
+    // The text value of a field of the current source row (adqMain).
+    // Raises db::DbError when the source has no such field.
+    std::string Text(const std::string& field);
+
+    // Update-or-append on one to three key fields of `cursor` (values as
+    // text, whole-value match): Edit the row found or Append a new one, call
+    // `setFields(found)`, Post. On any failure the pending change is
+    // cancelled and the failure passed on.
+    void UpdateOrAppend(db::Query& cursor, const std::vector<std::string>& keyFields,
+                        const std::vector<std::string>& keyValues,
+                        const std::function<void(bool found)>& setFields);
+
+    // The progress window's Cancel was pressed.
+    bool Cancelled() const;
+    // Refresh the main window and let pending messages run.
+    void Pump();
+
+    int Counter() const { return counter_; }
+    int Total() const { return total_; }
+    const std::string& Table() const { return table_; }
+    TfrmMain& Form() { return form_; }
+
+    // Writes a swallowed failure to stderr: the table, what was being done, the reason.
+    void Log(const std::string& where, const std::string& reason) const;
+
+private:
+    void ShowProgress();
+    void ShowStatus();
+
+    TfrmMain& form_;
+    std::string table_;
+    int captionRow_;
+    db::Query* writeCursor_ = nullptr;
+    int counter_ = 0;
+    int total_ = 0;
+};
+
+// Logs a failure swallowed by a catch-all outside the loop (the run, the
+// schema step): "velk2mardon: <table>: <where>: <reason>" on stderr.
+void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);
+// The reason of the exception being handled, for the log.
+std::string CurrentExceptionText();
