@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-[ -x scripts/examples.sh ] && bash scripts/examples.sh
+if [ -f scripts/examples.sh ]; then bash scripts/examples.sh; fi
 exec ./build/velk2mardon "$@"

@@ -47,3 +47,7 @@ struct ParsedFont {
 };
 // Parses a record of `language`; raises std::invalid_argument on a malformed number.
 ParsedFont ParseFontRecord(const FontRecord& record, int language);
+class QFont;
+// `font` with the record's name, size and style; a style above 15 leaves the
+// style of `font` as it was.
+QFont FontFromRecord(const ParsedFont& record, QFont font);

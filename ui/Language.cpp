@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +40,18 @@ ParsedFont ParseFontRecord(const FontRecord& record, int language) {
     if (record.color.rfind("0x", 0) != 0 && record.color.rfind("0X", 0) != 0)
         throw std::invalid_argument("colour without 0x: " + record.color);
     font.color = static_cast<unsigned>(std::stoul(record.color.substr(2), nullptr, 16));
+    return font;
+}
+
+QFont FontFromRecord(const ParsedFont& record, QFont font) {
+    font.setFamily(record.name);
+    font.setPointSize(record.pointSize);
+    if (record.style >= 0 && record.style <= 15) {
+        font.setBold((record.style & 1) != 0);
+        font.setItalic((record.style & 2) != 0);
+        font.setUnderline((record.style & 4) != 0);
+        font.setStrikeOut((record.style & 8) != 0);
+    }
     return font;
 }
 
@@ -84,21 +97,14 @@ void TfrmMain::ApplyLanguage(QWidget* form) {
     // The window's font; the controls that follow it take it over, the table
     // name bar and the language buttons keep their own.
     ParsedFont record = ParseFontRecord(LangFonts.at(LangIndex), LangIndex);
-    QFont font = form->font();
-    font.setFamily(record.name);
+    // Qt picks glyphs by character, not by character set: the set is kept for the record.
     form->setProperty("fontCharset", record.charset);
-    font.setPointSize(record.pointSize);
     QPalette colours = form->palette();
     colours.setColor(QPalette::WindowText,
                      QColor(record.color & 0xFF, (record.color >> 8) & 0xFF,
                             (record.color >> 16) & 0xFF));
     form->setPalette(colours);
-    if (record.style >= 0 && record.style <= 15) {
-        font.setBold((record.style & 1) != 0);
-        font.setItalic((record.style & 2) != 0);
-        font.setUnderline((record.style & 4) != 0);
-        font.setStrikeOut((record.style & 8) != 0);
-    }
+    QFont font = FontFromRecord(record, form->font());
     form->setFont(font);
 }
 
