@@ -200,6 +200,11 @@ public:
     void ConvertDepartmentData();
     void ConvertHolderData();
     void ConvertHolderPhoto();
+    // The photo conversion's working paths, held across holders, and the
+    // folder of its temporary files (conversion/tables/HolderPhoto.cpp).
+    std::string strPhotoConvertPath;
+    std::string strPhotoStorePath;
+    std::string strPhotoTempFolder;
     void ConvertCardData();
     void ConvertDeviceUnit();
     void ConvertCardAppSet();
