@@ -1,11 +1,824 @@
 #include "db/odbc/OdbcBackend.h"
 
+#include <glob.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "db/odbc/OdbcHandle.h"
+#include "db/odbc/OdbcParameters.h"
+
 namespace db {
 
-std::string SqlOledbToOdbc(const std::string&) { return {}; }
+namespace odbc {
 
-std::unique_ptr<Backend> OpenOdbcBackend(const std::string&) {
-    throw DbError("cannot open SQL Server: not available yet");
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::string text;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN r =
+            SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length);
+        if (!SQL_SUCCEEDED(r)) break;
+        if (!text.empty()) text += "; ";
+        text += "[" + std::string(reinterpret_cast<char*>(state)) + "] " +
+                std::string(reinterpret_cast<char*>(message));
+    }
+    return text.empty() ? "no diagnostic from the driver" : text;
+}
+
+std::string FirstSqlState(SQLSMALLINT type, SQLHANDLE handle) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR message[8];
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length)))
+        return {};
+    return reinterpret_cast<char*>(state);
+}
+
+}  // namespace odbc
+
+namespace {
+
+using odbc::DbcHandle;
+using odbc::EnvHandle;
+using odbc::StmtHandle;
+
+// ---------------------------------------------------------------------------
+// Connection strings
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    return s.substr(b, e - b);
+}
+
+// The keywords that start a new pair; a piece between ";" that names none of
+// them belongs to the value before it (a password may hold a ";").
+const std::set<std::string>& KnownKeys() {
+    static const std::set<std::string> keys = {
+        "provider", "data source", "server", "address", "addr", "network address",
+        "initial catalog", "database", "user id", "uid", "user", "password", "pwd",
+        "integrated security", "trusted_connection", "persist security info",
+        "connect timeout", "connection timeout", "timeout", "application name", "app",
+        "workstation id", "wsid", "current language", "language", "auto translate",
+        "packet size", "network library", "network", "use encryption for data",
+        "driver", "dsn", "servername", "port", "tds_version", "clientcharset",
+        "client_charset", "realm", "serverspn", "encryption", "jet oledb:database password",
+        "mode", "extended properties"};
+    return keys;
+}
+
+struct Pair {
+    std::string key;      // lower case, trimmed
+    std::string written;  // the keyword as written
+    std::string value;    // as written
+};
+
+// The pairs of a "key=value;..." string, in order.
+std::vector<Pair> SplitPairs(const std::string& text) {
+    std::vector<Pair> pairs;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string piece = text.substr(start, end - start);
+        const size_t eq = piece.find('=');
+        const std::string key = eq == std::string::npos ? "" : Lower(Trim(piece.substr(0, eq)));
+        if (eq != std::string::npos && KnownKeys().count(key)) {
+            pairs.push_back({key, piece.substr(0, eq), piece.substr(eq + 1)});
+        } else if (!pairs.empty()) {
+            pairs.back().value += ";" + piece;
+        }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+std::string Unquote(const std::string& raw) {
+    const std::string v = Trim(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        std::string out;
+        const char q = v.front();
+        for (size_t i = 1; i + 1 < v.size(); ++i) {
+            out += v[i];
+            if (v[i] == q && v[i + 1] == q) ++i;
+        }
+        return out;
+    }
+    return v;
+}
+
+bool IsTrue(const std::string& value) {
+    const std::string v = Lower(Trim(value));
+    return v == "sspi" || v == "true" || v == "yes";
+}
+
+struct SqlServerSettings {
+    std::string host;       // name or address, with "\instance" when one is named
+    std::string port;       // "" for the default or the instance's port
+    std::string database;
+    std::string user;
+    std::string password;
+    bool integrated = false;
+    int loginTimeout = 15;  // seconds
+};
+
+SqlServerSettings ParseSqlOledb(const std::string& text) {
+    SqlServerSettings s;
+    std::string server;
+    for (const auto& [key, written, raw] : SplitPairs(text)) {
+        const std::string value = Unquote(raw);
+        if (key == "data source" || key == "server" || key == "address" || key == "addr" ||
+            key == "network address")
+            server = value;
+        else if (key == "initial catalog" || key == "database")
+            s.database = value;
+        else if (key == "user id" || key == "uid" || key == "user")
+            s.user = value;
+        else if (key == "password" || key == "pwd")
+            s.password = value;
+        else if (key == "integrated security" || key == "trusted_connection")
+            s.integrated = IsTrue(value);
+        else if (key == "connect timeout" || key == "connection timeout" || key == "timeout") {
+            try {
+                const int t = std::stoi(value);
+                if (t >= 0) s.loginTimeout = t;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+
+    if (Lower(server.substr(0, 4)) == "tcp:") server = Trim(server.substr(4));
+    const size_t comma = server.rfind(',');
+    if (comma != std::string::npos) {
+        const std::string port = Trim(server.substr(comma + 1));
+        if (!port.empty() && std::all_of(port.begin(), port.end(),
+                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            s.port = port;
+            server = Trim(server.substr(0, comma));
+        }
+    }
+    std::string host = server, instance;
+    const size_t slash = server.find('\\');
+    if (slash != std::string::npos) {
+        host = Trim(server.substr(0, slash));
+        instance = Trim(server.substr(slash + 1));
+    }
+    const std::string lowHost = Lower(host);
+    if (host.empty() || host == "." || lowHost == "(local)" || lowHost == "(localhost)") host = "localhost";
+    // A port, when given, names the server's listener; the instance is then not asked for.
+    s.host = instance.empty() || !s.port.empty() ? host : host + "\\" + instance;
+    return s;
+}
+
+// A value of an ODBC connection string, in braces when it needs them.
+std::string OdbcValue(const std::string& v) {
+    const bool plain = v.empty() || (v.find_first_of(";{}=") == std::string::npos &&
+                                     v.front() != ' ' && v.back() != ' ');
+    if (plain) return v;
+    std::string out = "{";
+    for (char c : v) {
+        out += c;
+        if (c == '}') out += '}';
+    }
+    return out + "}";
+}
+
+std::string BuildOdbcString(const SqlServerSettings& s, const std::string& driver) {
+    std::string out = "Driver=" + OdbcValue(driver) + ";Server=" + OdbcValue(s.host) + ";";
+    if (!s.port.empty()) out += "Port=" + s.port + ";";
+    if (!s.database.empty()) out += "Database=" + OdbcValue(s.database) + ";";
+    if (s.integrated)
+        out += "Trusted_Connection=Yes;";
+    else
+        out += "UID=" + OdbcValue(s.user) + ";PWD=" + OdbcValue(s.password) + ";";
+    return out + "ClientCharset=UTF-8;";
+}
+
+// The FreeTDS library itself, for a machine where tdsodbc did not register
+// its driver name with unixODBC.
+std::string FreeTdsLibrary() {
+    for (const char* pattern : {"/usr/lib/*/odbc/libtdsodbc.so", "/usr/lib/odbc/libtdsodbc.so",
+                                "/usr/local/lib/libtdsodbc.so", "/usr/lib64/libtdsodbc.so"}) {
+        glob_t g{};
+        if (glob(pattern, 0, nullptr, &g) == 0 && g.gl_pathc > 0) {
+            std::string path = g.gl_pathv[0];
+            globfree(&g);
+            return path;
+        }
+        globfree(&g);
+    }
+    return {};
+}
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+    if (what.empty()) return text;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+int Utf16Units(const std::string& utf8) {
+    int n = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80) ++n;       // one per code point
+        if ((c & 0xF8) == 0xF0) ++n;       // and a surrogate pair beyond the BMP
+    }
+    return n;
+}
+
+FieldType ClassOf(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT scale, bool autoInc,
+                  const std::string& typeName) {
+    const std::string name = Lower(typeName);
+    if (name == "image" || name == "blob" || name == "longblob" || name == "varbinary")
+        return FieldType::Blob;
+    if (name == "text" || name == "ntext" || name == "memo" || name == "longtext")
+        return FieldType::Memo;
+    switch (sqlType) {
+    case SQL_BIT:
+        return FieldType::Boolean;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+        return autoInc ? FieldType::AutoInc : FieldType::SmallInt;
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return autoInc ? FieldType::AutoInc : FieldType::Integer;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        if (autoInc && scale == 0) return FieldType::AutoInc;
+        return FieldType::Float;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return FieldType::Float;
+    case SQL_DATETIME:
+    case SQL_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case -154:   // SQL Server time
+    case -155:   // SQL Server datetimeoffset
+        return FieldType::DateTime;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return FieldType::Memo;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+        return size == 0 || size > 8000 ? FieldType::Memo : FieldType::String;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return FieldType::Blob;
+    default:
+        return FieldType::Other;
+    }
+}
+
+bool IsTimeOnly(SQLSMALLINT sqlType) {
+    return sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME || sqlType == -154;
+}
+
+// Values bound to the markers of one statement; they must outlive its execution.
+struct ParamBuffer {
+    std::string bytes;
+    std::int64_t integer = 0;
+    double real = 0;
+    unsigned char bit = 0;
+    SQL_TIMESTAMP_STRUCT stamp{};
+    SQLLEN indicator = 0;
+};
+
+// The first keyword of a statement, upper case, past blanks, comments and "(".
+std::string FirstKeyword(const std::string& sql) {
+    size_t i = 0;
+    while (i < sql.size()) {
+        const unsigned char c = sql[i];
+        if (c <= 32 || c == '(' || c == ';') {
+            ++i;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            i = sql.find('\n', i);
+            if (i == std::string::npos) return {};
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            i = sql.find("*/", i + 2);
+            if (i == std::string::npos) return {};
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    return word;
+}
+
+// ---------------------------------------------------------------------------
+// The backend
+
+class OdbcBackend : public Backend {
+public:
+    OdbcBackend(EnvHandle env, DbcHandle dbc, std::string description, std::string secret)
+        : env_(std::move(env)), dbc_(std::move(dbc)), description_(std::move(description)),
+          secret_(std::move(secret)) {
+        char name[256] = {};
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(dbc_.get(), SQL_DBMS_NAME, name, sizeof name, &length))) {
+            const std::string dbms = Lower(name);
+            sqlServer_ = dbms.find("sql server") != std::string::npos;
+            sqlite_ = dbms.find("sqlite") != std::string::npos;
+        }
+    }
+
+    RowSet Select(const std::string& sql, const Params& params) override {
+        StmtHandle stmt = NewStatement();
+        std::vector<ParamBuffer> buffers;
+        Run(stmt, sql, params, buffers);
+        SQLSMALLINT count = 0;
+        // Skip row counts that come before the rows (statements ahead of a SELECT).
+        for (;;) {
+            SQLNumResultCols(stmt.get(), &count);
+            if (count > 0) break;
+            const SQLRETURN r = SQLMoreResults(stmt.get());
+            if (r == SQL_NO_DATA) return {};
+            if (!SQL_SUCCEEDED(r)) Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
+        }
+        return Fetch(stmt, sql, count);
+    }
+
+    long long Execute(const std::string& sql, const Params& params) override {
+        const std::string keyword = FirstKeyword(sql);
+        const bool insert = keyword == "INSERT";
+        const bool change = keyword == "UPDATE" || keyword == "DELETE";
+        std::string text = sql;
+        // On SQL Server the identity and the count are read in the same batch:
+        // a parameterised statement runs in a scope of its own, which a later
+        // SCOPE_IDENTITY() would not see, and NOCOUNT may hide the count.
+        if (sqlServer_ && insert)
+            text += "\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT), CAST(@@ROWCOUNT AS BIGINT)";
+        else if (sqlServer_ && change)
+            text += "\n;SELECT CAST(@@ROWCOUNT AS BIGINT)";
+        if (insert) lastId_ = Variant();
+
+        StmtHandle stmt = NewStatement();
+        std::vector<ParamBuffer> buffers;
+        const SQLRETURN ran = Run(stmt, text, params, buffers);
+        SQLLEN rows = -1;
+        if (ran != SQL_NO_DATA) SQLRowCount(stmt.get(), &rows);
+        else rows = 0;
+
+        if (sqlServer_ && (insert || change)) {
+            for (SQLRETURN r = SQL_SUCCESS; r != SQL_NO_DATA; r = SQLMoreResults(stmt.get())) {
+                if (!SQL_SUCCEEDED(r) && odbc::FirstSqlState(SQL_HANDLE_STMT, stmt.get()) == "HY010")
+                    break;   // the driver ended the batch with the change of no rows
+                if (!SQL_SUCCEEDED(r)) Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
+                SQLSMALLINT count = 0;
+                SQLNumResultCols(stmt.get(), &count);
+                if (count == 0) continue;
+                const RowSet tail = Fetch(stmt, sql, count);
+                if (!tail.rows.empty()) {
+                    const auto& row = tail.rows.front();
+                    if (insert) lastId_ = row[0];
+                    const Variant& n = row[insert ? 1 : 0];
+                    if (n.kind() == Variant::Kind::Integer) rows = static_cast<SQLLEN>(n.asInt());
+                }
+                break;
+            }
+        }
+        return rows;
+    }
+
+    std::vector<std::string> TableNames() override {
+        std::vector<std::string> names;
+        for (const auto& t : Tables()) names.push_back(t.name);
+        return names;
+    }
+
+    std::vector<std::string> IndexNames() override {
+        std::vector<std::string> names;
+        for (auto& index : Indexes()) names.push_back(std::move(index.name));
+        return names;
+    }
+
+    std::vector<IndexInfo> Indexes() override {
+        std::vector<IndexInfo> list;
+        for (const auto& t : Tables()) {
+            if (t.view) continue;
+            StmtHandle stmt = NewStatement();
+            SQLCHAR* schema = t.schema.empty() ? nullptr : Text(t.schema);
+            const SQLRETURN r =
+                SQLStatistics(stmt.get(), nullptr, 0, schema, schema ? SQL_NTS : 0, Text(t.name),
+                              SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
+            if (!SQL_SUCCEEDED(r)) Fail("cannot list the indexes of " + t.name, SQL_HANDLE_STMT, stmt.get());
+            std::set<std::string> seen;   // one row per column of an index
+            for (const auto& row : Fetch(stmt, "index list", 0).rows) {
+                if (row.size() < 6 || row[5].isNull()) continue;   // the table's own statistics
+                std::string index = row[5].toString();
+                if (seen.insert(index).second) list.push_back({std::move(index), t.name});
+            }
+        }
+        return list;
+    }
+
+    std::vector<std::string> KeyColumns(const std::string& table) override {
+        StmtHandle stmt = NewStatement();
+        const SQLRETURN r =
+            SQLPrimaryKeys(stmt.get(), nullptr, 0, nullptr, 0, Text(table), SQL_NTS);
+        if (!SQL_SUCCEEDED(r)) Fail("cannot read the primary key of " + table, SQL_HANDLE_STMT, stmt.get());
+        std::map<long long, std::string> bySequence;
+        for (const auto& row : Fetch(stmt, "primary key", 0).rows) {
+            if (row.size() < 5 || row[3].isNull()) continue;
+            const long long seq = row[4].kind() == Variant::Kind::Integer
+                                      ? row[4].asInt()
+                                      : static_cast<long long>(bySequence.size() + 1);
+            bySequence[seq] = row[3].toString();
+        }
+        std::vector<std::string> columns;
+        for (auto& [seq, name] : bySequence) columns.push_back(std::move(name));
+        return columns;
+    }
+
+    std::string RowIdColumn() const override { return sqlite_ ? "rowid" : std::string(); }
+
+    Variant LastInsertId() override {
+        if (sqlServer_) return lastId_;
+        if (sqlite_) {
+            const RowSet r = Select("SELECT last_insert_rowid()", {});
+            if (!r.rows.empty() && !r.rows[0].empty()) return r.rows[0][0];
+        }
+        return Variant();
+    }
+
+    bool ReadOnly() const override { return false; }
+    bool IsSqlServer() const override { return sqlServer_; }
+
+    std::string QuoteIdentifier(const std::string& name) const override {
+        if (!sqlServer_) return Backend::QuoteIdentifier(name);
+        return "[" + Replace(name, "]", "]]") + "]";
+    }
+
+    // Every statement commits on its own (ODBC's auto-commit).
+    void Commit() override {}
+
+    std::string Describe() const override { return description_; }
+
+private:
+    struct TableEntry {
+        std::string schema;
+        std::string name;
+        bool view = false;
+    };
+
+    static SQLCHAR* Text(const std::string& s) {
+        return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
+    }
+
+    static std::string Shorten(const std::string& sql) {
+        const std::string t = Trim(sql);
+        return t.size() > 200 ? t.substr(0, 200) + "..." : t;
+    }
+
+    [[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle) const {
+        throw DbError(Scrub(description_ + ": " + what + ": " + odbc::Diagnostics(type, handle)));
+    }
+
+    std::string Scrub(const std::string& text) const { return Replace(text, secret_, "***"); }
+
+    StmtHandle NewStatement() {
+        SQLHANDLE h = SQL_NULL_HANDLE;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &h)))
+            Fail("cannot prepare a statement", SQL_HANDLE_DBC, dbc_.get());
+        return StmtHandle::Adopt(h);
+    }
+
+    std::vector<TableEntry> Tables() {
+        StmtHandle stmt = NewStatement();
+        const SQLRETURN r = SQLTables(stmt.get(), nullptr, 0, nullptr, 0, nullptr, 0,
+                                      Text("'TABLE','VIEW'"), SQL_NTS);
+        if (!SQL_SUCCEEDED(r)) Fail("cannot list the tables", SQL_HANDLE_STMT, stmt.get());
+        std::vector<TableEntry> tables;
+        for (const auto& row : Fetch(stmt, "table list", 0).rows) {
+            if (row.size() < 4) continue;
+            TableEntry t{row[1].toString(), row[2].toString(), false};
+            const std::string type = Lower(row[3].toString());
+            const std::string schema = Lower(t.schema);
+            if (type != "table" && type != "view") continue;
+            if (schema == "sys" || schema == "information_schema") continue;
+            if (sqlite_ && Lower(t.name).rfind("sqlite_", 0) == 0) continue;
+            t.view = type == "view";
+            tables.push_back(std::move(t));
+        }
+        return tables;
+    }
+
+    // Binds the values of the statement's markers and runs it. Returns the
+    // driver's result (SQL_NO_DATA for a change of no rows); raises on failure.
+    SQLRETURN Run(StmtHandle& stmt, const std::string& sql, const Params& params,
+                  std::vector<ParamBuffer>& buffers) {
+        const odbc::BoundStatement bound = odbc::BindParameters(sql, params);
+        buffers.resize(bound.values.size());
+        for (size_t i = 0; i < bound.values.size(); ++i) Bind(stmt, i, bound.values[i], buffers[i]);
+        const SQLRETURN r = SQLExecDirect(stmt.get(), Text(bound.sql), SQL_NTS);
+        if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
+            Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
+        return r;
+    }
+
+    void Bind(StmtHandle& stmt, size_t index, const Variant& value, ParamBuffer& b) {
+        SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
+        SQLULEN size = 0;
+        SQLPOINTER data = nullptr;
+        SQLLEN length = 0;
+        switch (value.kind()) {
+        case Variant::Kind::Integer:
+            b.integer = value.asInt();
+            cType = SQL_C_SBIGINT, sqlType = SQL_BIGINT, size = 19, data = &b.integer;
+            b.indicator = sizeof b.integer;
+            break;
+        case Variant::Kind::Float:
+            b.real = value.asFloat();
+            cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE, size = 15, data = &b.real;
+            b.indicator = sizeof b.real;
+            break;
+        case Variant::Kind::Bool:
+            b.bit = value.asBool() ? 1 : 0;
+            cType = SQL_C_BIT, sqlType = SQL_BIT, size = 1, data = &b.bit;
+            b.indicator = sizeof b.bit;
+            break;
+        case Variant::Kind::DateTime: {
+            int y, mo, d, h, mi, s, ms;
+            value.asDateTime().Split(y, mo, d, h, mi, s, ms);
+            b.stamp.year = static_cast<SQLSMALLINT>(y);
+            b.stamp.month = static_cast<SQLUSMALLINT>(mo);
+            b.stamp.day = static_cast<SQLUSMALLINT>(d);
+            b.stamp.hour = static_cast<SQLUSMALLINT>(h);
+            b.stamp.minute = static_cast<SQLUSMALLINT>(mi);
+            b.stamp.second = static_cast<SQLUSMALLINT>(s);
+            b.stamp.fraction = static_cast<SQLUINTEGER>(ms) * 1000000u;
+            cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = 23, digits = 3;
+            data = &b.stamp;
+            b.indicator = sizeof b.stamp;
+            break;
+        }
+        case Variant::Kind::Blob:
+            b.bytes = value.asBlob().bytes;
+            cType = SQL_C_BINARY, sqlType = SQL_LONGVARBINARY;
+            size = std::max<SQLULEN>(1, b.bytes.size());
+            data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
+            b.indicator = length;
+            break;
+        case Variant::Kind::Text:
+        default: {
+            b.bytes = value.kind() == Variant::Kind::Text ? value.asText() : value.toString();
+            // SQL Server receives text as Unicode (the driver converts from the
+            // client's UTF-8), so that it reaches any column without loss.
+            const int units = Utf16Units(b.bytes);
+            if (sqlServer_) sqlType = units > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+            else sqlType = units > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+            size = static_cast<SQLULEN>(std::max(1, units));
+            data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
+            b.indicator = length;
+            break;
+        }
+        }
+        const SQLRETURN r = SQLBindParameter(stmt.get(), static_cast<SQLUSMALLINT>(index + 1),
+                                             SQL_PARAM_INPUT, cType, sqlType, size, digits, data,
+                                             length, &b.indicator);
+        if (!SQL_SUCCEEDED(r)) Fail("cannot bind a parameter", SQL_HANDLE_STMT, stmt.get());
+    }
+
+    // Reads a long value in pieces; false when it is NULL.
+    bool GetLong(StmtHandle& stmt, SQLUSMALLINT column, SQLSMALLINT cType, std::string& out,
+                 const std::string& what) {
+        out.clear();
+        char buffer[8192];
+        const size_t room = cType == SQL_C_CHAR ? sizeof buffer - 1 : sizeof buffer;
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN r = SQLGetData(stmt.get(), column, cType, buffer, sizeof buffer, &indicator);
+            if (r == SQL_NO_DATA) return true;
+            if (!SQL_SUCCEEDED(r)) Fail("cannot read " + what, SQL_HANDLE_STMT, stmt.get());
+            if (indicator == SQL_NULL_DATA) return false;
+            const bool more = indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) > room;
+            out.append(buffer, more ? room : static_cast<size_t>(indicator));
+            if (!more || r == SQL_SUCCESS) return true;
+        }
+    }
+
+    // Fetches every row of the current result. For a catalogue result
+    // (count 0) all its columns are read as text or integers.
+    RowSet Fetch(StmtHandle& stmt, const std::string& sql, SQLSMALLINT count) {
+        if (count == 0) SQLNumResultCols(stmt.get(), &count);
+        RowSet set;
+        std::vector<SQLSMALLINT> sqlTypes;
+        for (SQLUSMALLINT c = 1; c <= count; ++c) {
+            SQLCHAR name[256] = {};
+            SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
+            SQLULEN size = 0;
+            if (!SQL_SUCCEEDED(SQLDescribeCol(stmt.get(), c, name, sizeof name, &nameLength, &type,
+                                              &size, &scale, &nullable)))
+                Fail("cannot describe the result of " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
+            SQLLEN autoInc = SQL_FALSE;
+            SQLColAttribute(stmt.get(), c, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoInc);
+            char typeName[128] = {}, baseTable[256] = {}, baseColumn[256] = {};
+            SQLSMALLINT got = 0;
+            SQLColAttribute(stmt.get(), c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &got, nullptr);
+            if (!SQL_SUCCEEDED(SQLColAttribute(stmt.get(), c, SQL_DESC_BASE_TABLE_NAME, baseTable,
+                                               sizeof baseTable, &got, nullptr)))
+                baseTable[0] = 0;
+            if (!SQL_SUCCEEDED(SQLColAttribute(stmt.get(), c, SQL_DESC_BASE_COLUMN_NAME, baseColumn,
+                                               sizeof baseColumn, &got, nullptr)))
+                baseColumn[0] = 0;
+            ColumnInfo info;
+            info.name = reinterpret_cast<char*>(name);
+            info.type = ClassOf(type, size, scale, autoInc == SQL_TRUE, typeName);
+            if (info.type == FieldType::String) info.size = static_cast<int>(size);
+            info.baseTable = baseTable;
+            info.baseColumn = baseColumn;
+            // SQL Server compares text without regard to case (its default collations).
+            info.noCase = sqlServer_ && (info.type == FieldType::String || info.type == FieldType::Memo);
+            set.columns.push_back(std::move(info));
+            sqlTypes.push_back(type);
+        }
+
+        for (;;) {
+            const SQLRETURN r = SQLFetch(stmt.get());
+            if (r == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(r)) Fail("cannot fetch the rows of " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
+            std::vector<Variant> row;
+            row.reserve(count);
+            for (SQLUSMALLINT c = 1; c <= count; ++c)
+                row.push_back(Read(stmt, c, set.columns[c - 1], sqlTypes[c - 1]));
+            set.rows.push_back(std::move(row));
+        }
+        return set;
+    }
+
+    Variant Read(StmtHandle& stmt, SQLUSMALLINT c, const ColumnInfo& column, SQLSMALLINT sqlType) {
+        const std::string what = "column " + column.name;
+        SQLLEN indicator = 0;
+        auto get = [&](SQLSMALLINT cType, void* target, SQLLEN size) {
+            const SQLRETURN r = SQLGetData(stmt.get(), c, cType, target, size, &indicator);
+            if (!SQL_SUCCEEDED(r)) Fail("cannot read " + what, SQL_HANDLE_STMT, stmt.get());
+            return indicator != SQL_NULL_DATA;
+        };
+        switch (column.type) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::AutoInc: {
+            std::int64_t v = 0;
+            return get(SQL_C_SBIGINT, &v, sizeof v) ? Variant(v) : Variant();
+        }
+        case FieldType::Float: {
+            double v = 0;
+            return get(SQL_C_DOUBLE, &v, sizeof v) ? Variant(v) : Variant();
+        }
+        case FieldType::Boolean: {
+            unsigned char v = 0;
+            return get(SQL_C_BIT, &v, sizeof v) ? Variant(v != 0) : Variant();
+        }
+        case FieldType::DateTime: {
+            if (IsTimeOnly(sqlType)) {
+                SQL_TIME_STRUCT t{};
+                if (!get(SQL_C_TYPE_TIME, &t, sizeof t)) return Variant();
+                return Variant(DateTime::FromParts(1899, 12, 30, t.hour, t.minute, t.second));
+            }
+            SQL_TIMESTAMP_STRUCT t{};
+            if (!get(SQL_C_TYPE_TIMESTAMP, &t, sizeof t)) return Variant();
+            return Variant(DateTime::FromParts(t.year, t.month, t.day, t.hour, t.minute, t.second,
+                                               static_cast<int>(t.fraction / 1000000u)));
+        }
+        case FieldType::Blob: {
+            std::string bytes;
+            if (!GetLong(stmt, c, SQL_C_BINARY, bytes, what)) return Variant();
+            return Variant(Blob{std::move(bytes)});
+        }
+        default: {
+            // Catalogue results report small integers (sequence numbers) as such.
+            std::string text;
+            if (!GetLong(stmt, c, SQL_C_CHAR, text, what)) return Variant();
+            return Variant(std::move(text));
+        }
+        }
+    }
+
+    EnvHandle env_;
+    DbcHandle dbc_;
+    std::string description_;
+    std::string secret_;       // the password, kept only to keep it out of messages
+    bool sqlServer_ = false;
+    bool sqlite_ = false;
+    Variant lastId_;
+};
+
+// Connects with one ODBC string; on failure the SQLSTATE and the diagnostic.
+struct Attempt {
+    EnvHandle env;
+    DbcHandle dbc;
+    bool ok = false;
+    std::string state;
+    std::string diagnostic;
+};
+
+Attempt Connect(const std::string& odbcString, int loginTimeout) {
+    Attempt a;
+    SQLHANDLE env = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+        a.diagnostic = "cannot start the ODBC driver manager";
+        return a;
+    }
+    a.env = EnvHandle::Adopt(env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLHANDLE dbc = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        a.diagnostic = odbc::Diagnostics(SQL_HANDLE_ENV, env);
+        return a;
+    }
+    a.dbc = DbcHandle(odbc::Handle<SQL_HANDLE_DBC>::Adopt(dbc));
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(loginTimeout)), 0);
+    const SQLRETURN r = SQLDriverConnect(dbc, nullptr,
+                                         reinterpret_cast<SQLCHAR*>(const_cast<char*>(odbcString.c_str())),
+                                         SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(r)) {
+        a.state = odbc::FirstSqlState(SQL_HANDLE_DBC, dbc);
+        a.diagnostic = odbc::Diagnostics(SQL_HANDLE_DBC, dbc);
+        return a;
+    }
+    a.dbc.SetConnected();
+    a.ok = true;
+    return a;
+}
+
+std::string PasswordOf(const std::string& connectionString) {
+    std::string password;
+    for (const auto& pair : SplitPairs(connectionString))
+        if (pair.key == "pwd" || pair.key == "password") password = Unquote(pair.value);
+    return password;
+}
+
+}  // namespace
+
+std::string MaskPasswords(const std::string& connectionString) {
+    std::string out;
+    bool first = true;
+    for (const auto& pair : SplitPairs(connectionString)) {
+        const bool secret = pair.key == "pwd" || pair.key == "password";
+        out += (first ? "" : ";") + pair.written + "=" + (secret ? "***" : pair.value);
+        first = false;
+    }
+    return out;
+}
+
+std::string SqlOledbToOdbc(const std::string& connectionString) {
+    return BuildOdbcString(ParseSqlOledb(connectionString), "FreeTDS");
+}
+
+std::unique_ptr<Backend> OpenOdbcBackend(const std::string& connectionString) {
+    const SqlServerSettings s = ParseSqlOledb(connectionString);
+    std::string description = "SQL Server " + s.host + (s.port.empty() ? "" : "," + s.port);
+    if (!s.database.empty()) description += ", database " + s.database;
+
+    Attempt a = Connect(BuildOdbcString(s, "FreeTDS"), s.loginTimeout);
+    if (!a.ok && a.state == "IM002") {
+        // The driver name is not registered: load the FreeTDS library directly.
+        const std::string library = FreeTdsLibrary();
+        if (!library.empty()) a = Connect(BuildOdbcString(s, library), s.loginTimeout);
+    }
+    if (!a.ok) {
+        std::string message = "cannot connect to " + description + ": " + a.diagnostic;
+        throw DbError(Replace(message, s.password, "***"));
+    }
+    return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, s.password);
+}
+
+std::unique_ptr<Backend> OpenOdbcBackendRaw(const std::string& odbcConnectionString) {
+    const std::string password = PasswordOf(odbcConnectionString);
+    const std::string description = "ODBC " + MaskPasswords(odbcConnectionString);
+    Attempt a = Connect(odbcConnectionString, 15);
+    if (!a.ok)
+        throw DbError(Replace("cannot connect to " + description + ": " + a.diagnostic, password, "***"));
+    return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, password);
 }
 
 }  // namespace db

@@ -1,0 +1,112 @@
+#include "db/odbc/OdbcParameters.h"
+
+#include <cctype>
+
+namespace db::odbc {
+
+namespace {
+
+bool NameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Copies a quoted run or a comment that starts at i into out; returns the
+// position after it, or i when none starts there.
+size_t SkipQuoted(const std::string& sql, size_t i, std::string& out) {
+    const char c = sql[i];
+    char close = 0;
+    if (c == '\'' || c == '"') close = c;
+    else if (c == '[') close = ']';
+    if (close) {
+        size_t j = i + 1;
+        while (j < sql.size()) {
+            if (sql[j] == close) {
+                // A doubled closing character stays inside the run.
+                if (j + 1 < sql.size() && sql[j + 1] == close) {
+                    j += 2;
+                    continue;
+                }
+                ++j;
+                break;
+            }
+            ++j;
+        }
+        out.append(sql, i, j - i);
+        return j;
+    }
+    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+        size_t j = sql.find('\n', i);
+        j = j == std::string::npos ? sql.size() : j;
+        out.append(sql, i, j - i);
+        return j;
+    }
+    if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+        size_t j = sql.find("*/", i + 2);
+        j = j == std::string::npos ? sql.size() : j + 2;
+        out.append(sql, i, j - i);
+        return j;
+    }
+    return i;
+}
+
+}  // namespace
+
+BoundStatement BindParameters(const std::string& sql, const Params& params) {
+    BoundStatement bound;
+    bound.sql.reserve(sql.size());
+    size_t nextUnnamed = 0;
+
+    auto place = [&bound](const Variant& value) {
+        if (value.isNull()) {
+            bound.sql += "NULL";
+        } else {
+            bound.sql += '?';
+            bound.values.push_back(value);
+        }
+    };
+
+    size_t i = 0;
+    while (i < sql.size()) {
+        const size_t after = SkipQuoted(sql, i, bound.sql);
+        if (after != i) {
+            i = after;
+            continue;
+        }
+        const char c = sql[i];
+        if (c == '?') {
+            while (nextUnnamed < params.size() && !params[nextUnnamed].first.empty()) ++nextUnnamed;
+            if (nextUnnamed >= params.size())
+                throw DbError("statement has more \"?\" markers than values: " + sql);
+            place(params[nextUnnamed++].second);
+            ++i;
+            continue;
+        }
+        const bool afterName = i > 0 && (NameChar(sql[i - 1]) || sql[i - 1] == ':');
+        if (c == ':' && !afterName && i + 1 < sql.size() && NameStart(sql[i + 1])) {
+            size_t j = i + 1;
+            while (j < sql.size() && NameChar(sql[j])) ++j;
+            const std::string name = Lower(sql.substr(i + 1, j - i - 1));
+            const Variant* value = nullptr;
+            for (const auto& p : params) {
+                const std::string given = Lower(p.first);
+                if (!given.empty() && (given == name || given == ":" + name)) {
+                    value = &p.second;
+                    break;
+                }
+            }
+            if (!value) throw DbError("no value for parameter :" + sql.substr(i + 1, j - i - 1));
+            place(*value);
+            i = j;
+            continue;
+        }
+        bound.sql += c;
+        ++i;
+    }
+    return bound;
+}
+
+}  // namespace db::odbc
