@@ -1,0 +1,334 @@
+// The connection test as the operator runs it: settings typed into the
+// window, the test button clicked, the box read from the recorder.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "db/ConnectionStrings.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "ui/LangText.h"
+#include "ui/Panel.h"
+#include "ui/TfrmMain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kJetDir = V2M_SHARED_TESTDATA "/jet";
+
+void MakeSqliteFile(const std::string& path, const char* sql) {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
+    char* error = nullptr;
+    int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &error);
+    std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(handle);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+void MakeTextFile(const std::string& path) {
+    std::ofstream(path) << "this is not a database\n";
+}
+
+// What the operator reads in each language.
+struct Texts {
+    const char* connectOK;
+    const char* systemMessage;
+    const char* connectError;
+};
+const Texts kTexts[3] = {
+    {"DataBase Connect OK!!", "System Message", "DataBase Connect Error!!"},
+    {"資料庫連線正確!!", "系統訊息", "資料庫連線錯誤!!"},
+    {"资料库连线正确!", "系统讯息", "资料库连线错误!!"},
+};
+
+// Records each change of the enabled state of the settings and the button bar.
+class EnabledWatcher : public QObject {
+public:
+    std::map<QObject*, std::vector<bool>> changes;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange)
+            changes[watched].push_back(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+};
+
+struct ConnectionTest : ::testing::Test {
+    QTemporaryDir dir;
+    std::string sourcePath;
+    std::string destinationDir;
+    std::string destinationPath;
+    std::string templatePath;
+    TfrmMain window;
+    MessageBoxRecorder boxes;
+    EnabledWatcher watcher;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        sourcePath = dir.filePath("Lodex5.mdb").toStdString();
+        destinationDir = dir.filePath("mardon").toStdString();
+        fs::create_directory(destinationDir);
+        destinationPath = destinationDir + "/MARDON.mdb";
+        templatePath = destinationDir + "/DEDuruvi.mdb";
+        MakeSqliteFile(sourcePath, "CREATE TABLE DepartmentData (DepartmentNo INT, Name TEXT);");
+        MakeSqliteFile(destinationPath, "CREATE TABLE DepartmentData (DeptNo INT, Name TEXT);");
+
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.edAccessPath01->setText(QString::fromStdString(sourcePath));
+        window.edAccessPath02->setText(QString::fromStdString(destinationPath));
+        for (QWidget* w : Watched()) w->installEventFilter(&watcher);
+    }
+
+    void TearDown() override {
+        if (LangIndex != 1) QTest::mouseClick(window.btnBIG5, Qt::LeftButton);
+    }
+
+    std::vector<QWidget*> Watched() { return {window.gbVelk4c, window.gbMardon, window.pnlFunc}; }
+
+    void SetLanguage(int language) {
+        QPushButton* buttons[] = {window.btnEng, window.btnBIG5, window.btnGB};
+        QTest::mouseClick(buttons[language], Qt::LeftButton);
+        ASSERT_EQ(LangIndex, language);
+    }
+
+    void ClickTest() {
+        boxes.boxes.clear();
+        watcher.changes.clear();
+        QTest::mouseClick(window.btnTestMSSQL, Qt::LeftButton);
+    }
+
+    // The box that the test showed: exactly one.
+    RecordedBox OnlyBox() {
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        return boxes.boxes.empty() ? RecordedBox{} : boxes.boxes.front();
+    }
+
+    // Disabled while the test ran, enabled again after it.
+    void ExpectSettingsDisabledThenEnabled() {
+        for (QWidget* w : Watched()) {
+            EXPECT_EQ(watcher.changes[w], (std::vector<bool>{false, true})) << qPrintable(w->objectName());
+            EXPECT_TRUE(w->isEnabled());
+        }
+    }
+
+    void ExpectConnected(bool source, bool destination, bool templ) {
+        EXPECT_EQ(window.adoSource.Connected(), source);
+        EXPECT_EQ(window.adoDestination1.Connected(), destination);
+        EXPECT_EQ(window.adoDestination2.Connected(), templ);
+    }
+
+    void ExpectSuccessBox(int language) {
+        RecordedBox box = OnlyBox();
+        EXPECT_EQ(box.text, QString::fromUtf8(kTexts[language].connectOK));
+        EXPECT_EQ(box.title, QString::fromUtf8(kTexts[language].systemMessage));
+        EXPECT_EQ(box.flags, 0);
+        EXPECT_TRUE(window.bConnectOK);
+    }
+
+    void ExpectErrorBox(const char* side, int language) {
+        RecordedBox box = OnlyBox();
+        EXPECT_EQ(box.text, QString(side) + " " + QString::fromUtf8(kTexts[language].connectError));
+        EXPECT_EQ(box.title, "Wrong Message");
+        EXPECT_EQ(box.flags, 0x10);
+        EXPECT_FALSE(window.bConnectOK);
+        ExpectConnected(false, false, false);
+    }
+};
+
+TEST_F(ConnectionTest, SucceedsInEachLanguageAndMovesTheTableListToItsFirstRow) {
+    for (int language : {0, 1, 2}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        window.cdsTable.MoveTo(5);
+        ClickTest();
+        ExpectSuccessBox(language);
+        ExpectSettingsDisabledThenEnabled();
+        ExpectConnected(true, true, false);
+        EXPECT_EQ(window.cdsTable.RecNo(), 0);
+        EXPECT_EQ(window.strSource, db::AccessConnectionString(sourcePath, ""));
+        EXPECT_EQ(window.strDestination1, db::AccessConnectionString(destinationPath, ""));
+        EXPECT_EQ(window.strDestination2, "");
+        EXPECT_TRUE(window.bShowConnectMsg);
+    }
+}
+
+TEST_F(ConnectionTest, SettingsAreTrimmedAndAPasswordOnAnSqliteFileIsIgnored) {
+    window.edAccessPath01->setText(QString::fromStdString(" \t" + sourcePath + "  "));
+    window.edAccessPassword01->setText(" pw\t");
+    window.edAccessPath02->setText(QString::fromStdString(destinationPath + " "));
+    ClickTest();
+    ExpectSuccessBox(1);
+    EXPECT_EQ(window.strSource, db::AccessConnectionString(sourcePath, "pw"));
+    EXPECT_EQ(window.strDestination1, db::AccessConnectionString(destinationPath, ""));
+}
+
+TEST_F(ConnectionTest, AJetSourceWithAnSqliteDestinationSucceeds) {
+    window.edAccessPath01->setText(QString::fromStdString(kJetDir + "/nwind-jet3.mdb"));
+    ClickTest();
+    ExpectSuccessBox(1);
+    ExpectConnected(true, true, false);
+}
+
+TEST_F(ConnectionTest, AFailedSourceEndsTheTestBeforeTemplateAndDestination) {
+    MakeTextFile(dir.filePath("notes.mdb").toStdString());
+    struct Case {
+        int language;
+        std::string path;
+    } cases[] = {
+        {0, dir.filePath("missing.mdb").toStdString()},
+        {1, ""},
+        {2, dir.filePath("notes.mdb").toStdString()},
+    };
+    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SetLanguage(c.language);
+        window.edAccessPath01->setText(QString::fromStdString(c.path));
+        window.strDestination1 = "untouched";
+        window.strDestination2 = "untouched";
+        window.adoDestination1.ConnectionString = "untouched";
+        ClickTest();
+        ExpectErrorBox("VELK4C", c.language);
+        ExpectSettingsDisabledThenEnabled();
+        EXPECT_EQ(window.strSource, db::AccessConnectionString(c.path, ""));
+        EXPECT_EQ(window.strDestination1, "untouched");
+        EXPECT_EQ(window.strDestination2, "untouched");
+        EXPECT_EQ(window.adoDestination1.ConnectionString, "untouched");
+    }
+}
+
+TEST_F(ConnectionTest, AFailedDestinationClosesTheSourceAgain) {
+    MakeTextFile(dir.filePath("notes.mdb").toStdString());
+    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    struct Case {
+        int language;
+        std::string path;
+    } cases[] = {
+        {0, dir.filePath("missing.mdb").toStdString()},
+        {1, kJetDir + "/DateTest-jet4.mdb"},   // a Jet file cannot be written
+        {2, dir.filePath("notes.mdb").toStdString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SetLanguage(c.language);
+        window.edAccessPath02->setText(QString::fromStdString(c.path));
+        ClickTest();
+        ExpectErrorBox("Mardon4C", c.language);
+        ExpectSettingsDisabledThenEnabled();
+        EXPECT_EQ(window.strDestination1, db::AccessConnectionString(c.path, ""));
+    }
+}
+
+TEST_F(ConnectionTest, TheTemplateIsOptionalAndNeverReported) {
+    const std::string templateString = db::TemplateConnectionString(templatePath);
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+        bool opened;
+        bool hasString;
+    } cases[] = {
+        {"no template", [](const std::string&) {}, false, false},
+        {"an SQLite template",
+         [](const std::string& p) { MakeSqliteFile(p, "CREATE TABLE DoorUnit (DoorNo INT);"); },
+         true, true},
+        {"a Jet template",
+         [](const std::string& p) { fs::copy_file(kJetDir + "/DateTest-jet4.mdb", p); }, true,
+         true},
+        {"a file that is not a database", [](const std::string& p) { MakeTextFile(p); }, false,
+         true},
+        {"a folder of that name", [](const std::string& p) { fs::create_directory(p); }, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(templatePath);
+        c.make(templatePath);
+        ClickTest();
+        ExpectSuccessBox(1);
+        ExpectConnected(true, true, c.opened);
+        EXPECT_EQ(window.strDestination2, c.hasString ? templateString : "");
+    }
+}
+
+TEST_F(ConnectionTest, ADestinationPathWithoutFolderLooksForTheTemplateInTheCurrentFolder) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(destinationDir)));
+    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    window.edAccessPath02->setText("MARDON.mdb");
+    ClickTest();
+    QDir::setCurrent(previous);
+    ExpectSuccessBox(1);
+    EXPECT_EQ(window.strDestination2, db::TemplateConnectionString("DEDuruvi.mdb"));
+    ExpectConnected(true, true, true);
+}
+
+TEST_F(ConnectionTest, ASqlServerDestinationStillLooksBesideTheHiddenAccessPath) {
+    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    QTest::mouseClick(window.rbutMSQL02, Qt::LeftButton, {}, QPoint(5, 8));
+    ASSERT_TRUE(window.rbutMSQL02->isChecked());
+    ASSERT_TRUE(window.chkWinSec02->isChecked());
+    window.edSQLIP02->setText(" 127.0.0.1:1 ");   // nothing listens there
+    window.edSQLID02->setText("sa");
+    window.edSQLPassword02->setText("secret");
+    window.edSQLDatabase02->setText(" MARDON ");
+    ClickTest();
+    ExpectErrorBox("Mardon4C", 1);
+    EXPECT_EQ(window.strDestination2, db::TemplateConnectionString(templatePath));
+    // The probe string of integrated security: no login, no password.
+    EXPECT_EQ(window.strDestination1,
+              "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
+              "Initial Catalog=master;Data Source=127.0.0.1:1");
+}
+
+TEST_F(ConnectionTest, TheRunsOwnTestShowsErrorsButNoSuccessBox) {
+    window.bShowConnectMsg = false;
+    ClickTest();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(window.bConnectOK);
+    EXPECT_TRUE(window.bShowConnectMsg);
+
+    window.bShowConnectMsg = false;
+    window.edAccessPath01->setText("");
+    ClickTest();
+    ExpectErrorBox("VELK4C", 1);
+    EXPECT_FALSE(window.bShowConnectMsg);   // only the run sets it again
+}
+
+TEST_F(ConnectionTest, ASecondTestClosesWhatTheFirstLeftOpen) {
+    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    ClickTest();
+    ExpectSuccessBox(1);
+    ExpectConnected(true, true, true);
+
+    fs::remove(templatePath);
+    ClickTest();
+    ExpectSuccessBox(1);
+    ExpectConnected(true, true, false);
+    EXPECT_EQ(window.strDestination2, "");
+
+    window.edAccessPath01->setText(dir.filePath("missing.mdb"));
+    ClickTest();
+    ExpectErrorBox("VELK4C", 1);
+
+    window.edAccessPath01->setText(QString::fromStdString(sourcePath));
+    ClickTest();
+    ExpectSuccessBox(1);
+    ExpectConnected(true, true, false);
+}
+
+}  // namespace
