@@ -169,11 +169,11 @@ void TfrmMain::chkWinSec01MouseUp() { IntegratedSecurityRule(Source(*this)); }
 void TfrmMain::chkWinSec02MouseUp() { IntegratedSecurityRule(Destination(*this)); }
 
 void TfrmMain::btnOpenAccess01Click() {
-    Browse(opdAccess01, edAccessPath01, "C:\\Program Files\\VELK4C-V3\\",
+    Browse(opdAccess01.get(), edAccessPath01, "C:\\Program Files\\VELK4C-V3\\",
            "C:\\Program Files\\VELK4C-V3\\Lodex5.mdb", "C:\\Lodex5.mdb");
 }
 
 void TfrmMain::btnOpenAccess02Click() {
-    Browse(opdAccess02, edAccessPath02, "C:\\Program Files\\MARDON-4C\\",
+    Browse(opdAccess02.get(), edAccessPath02, "C:\\Program Files\\MARDON-4C\\",
            "C:\\Program Files\\MARDON-4C\\MARDON.mdb", "C:\\MARDON.mdb");
 }
