@@ -282,7 +282,7 @@ TEST_F(ConnectionTest, ASqlServerDestinationStillLooksBesideTheHiddenAccessPath)
     QTest::mouseClick(window.rbutMSQL02, Qt::LeftButton, {}, QPoint(5, 8));
     ASSERT_TRUE(window.rbutMSQL02->isChecked());
     ASSERT_TRUE(window.chkWinSec02->isChecked());
-    window.edSQLIP02->setText(" 127.0.0.1:1 ");   // nothing listens there
+    window.edSQLIP02->setText(" 127.0.0.1,1 ");   // nothing listens on port 1
     window.edSQLID02->setText("sa");
     window.edSQLPassword02->setText("secret");
     window.edSQLDatabase02->setText(" MARDON ");
@@ -292,7 +292,7 @@ TEST_F(ConnectionTest, ASqlServerDestinationStillLooksBesideTheHiddenAccessPath)
     // The probe string of integrated security: no login, no password.
     EXPECT_EQ(window.strDestination1,
               "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
-              "Initial Catalog=master;Data Source=127.0.0.1:1");
+              "Initial Catalog=master;Data Source=127.0.0.1,1");
 }
 
 TEST_F(ConnectionTest, TheRunsOwnTestShowsErrorsButNoSuccessBox) {

@@ -1,0 +1,54 @@
+// The wrapping of every message box: top-most windows are lowered while the
+// box is up and restored after it, and the application comes to the front.
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "ui/MessageBox.h"
+
+namespace {
+
+bool OnTop(QWidget& widget) {
+    return widget.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+TEST(MessageBox, TopMostWindowsAreLoweredOnlyWhileTheBoxIsUp) {
+    QWidget main;
+    QWidget progress(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    main.show();
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    QApplication::setActiveWindow(&main);
+
+    bool onTopDuringBox = true;
+    SetMessageBoxSink([&](const QString& text, const QString& title, int flags) {
+        EXPECT_EQ(text, "Active=false");
+        EXPECT_EQ(title, "Wrong Message");
+        EXPECT_EQ(flags, MB_ICONSTOP);
+        onTopDuringBox = OnTop(progress);
+        QApplication::setActiveWindow(&progress);   // the operator clicked elsewhere
+        return 1;
+    });
+    EXPECT_EQ(AppMessageBox("Active=false", "Wrong Message", MB_OK | MB_ICONSTOP), 1);
+    SetMessageBoxSink({});
+
+    EXPECT_FALSE(onTopDuringBox);
+    EXPECT_TRUE(OnTop(progress));
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_TRUE(progress.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 1000));
+}
+
+TEST(MessageBox, ATopMostWindowIsRestoredWhenTheBoxFails) {
+    QWidget progress(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    SetMessageBoxSink([](const QString&, const QString&, int) -> int { throw 1; });
+    EXPECT_ANY_THROW(AppMessageBox("x", "y", MB_OK));
+    SetMessageBoxSink({});
+    EXPECT_TRUE(OnTop(progress));
+}
+
+}  // namespace
