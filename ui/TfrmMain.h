@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -191,6 +192,9 @@ public:
     bool RunInProgress() const { return runInProgress_; }
 
     // ---- schema step (conversion/SchemaAlignment.cpp) ----
+    // The table names of the template and of the destination while the step runs.
+    std::vector<std::string> TemplateTableNames;
+    std::vector<std::string> DestinationTableNames;
     void AlignDestinationSchema(db::Connection& templateConnection,
                                 db::Connection& destinationConnection);
     void AlignTableSchema(const std::string& table, db::Query& templateQuery,
