@@ -17,6 +17,13 @@ struct ColumnInfo {
     FieldType type = FieldType::Other;
     int size = 0;           // characters, for String columns
     std::string baseTable;  // table the column is read from; "" when computed or unknown
+    std::string baseColumn; // its name in that table; "" when computed or unknown
+    bool noCase = false;    // text compares without regard to case (the column's collation)
+};
+
+struct IndexInfo {
+    std::string name;
+    std::string table;
 };
 
 // All rows of one statement, each value of its column's class.
@@ -42,6 +49,12 @@ public:
     virtual std::vector<std::string> TableNames() = 0;
     // The names of every index of the database.
     virtual std::vector<std::string> IndexNames() = 0;
+    // Every index with its table; by default the names alone.
+    virtual std::vector<IndexInfo> Indexes() {
+        std::vector<IndexInfo> list;
+        for (auto& name : IndexNames()) list.push_back({name, {}});
+        return list;
+    }
     // The primary-key columns of a table; empty when it has none.
     virtual std::vector<std::string> KeyColumns(const std::string& table) = 0;
     // A hidden row identifier that updates may use ("rowid" on SQLite); "" when none.

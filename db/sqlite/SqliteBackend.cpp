@@ -1,0 +1,357 @@
+#include "db/sqlite/SqliteBackend.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "db/sqlite/SqliteDialect.h"
+
+namespace db {
+
+namespace {
+
+std::string ColumnText(sqlite3_stmt* stmt, int i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, i))) : std::string();
+}
+
+// A fetched value in its column's class. A value the class cannot hold (a
+// text that is no date in a DATETIME column) is kept as it is stored.
+Variant FetchValue(sqlite3_stmt* stmt, int i, FieldType type) {
+    const int storage = sqlite3_column_type(stmt, i);
+    if (storage == SQLITE_NULL) return {};
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        if (storage == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+        if (storage == SQLITE_FLOAT) {
+            const double d = sqlite3_column_double(stmt, i);
+            if (d == std::floor(d) && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
+            return d;
+        }
+        break;
+    case FieldType::Float:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return sqlite3_column_double(stmt, i);
+        break;
+    case FieldType::DateTime:
+        if (storage == SQLITE_TEXT) {
+            DateTime t;
+            const std::string text = ColumnText(stmt, i);
+            if (DateTime::Parse(text, t)) return t;
+            return text;
+        }
+        break;
+    case FieldType::Boolean:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return sqlite3_column_double(stmt, i) != 0;
+        if (storage == SQLITE_TEXT) {
+            std::string text = ColumnText(stmt, i);
+            for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (text == "true") return true;
+            if (text == "false") return false;
+            return ColumnText(stmt, i);
+        }
+        break;
+    case FieldType::Blob: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return Blob{p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, i))) : std::string()};
+    }
+    case FieldType::Memo:
+    case FieldType::String:
+        if (storage != SQLITE_BLOB) return ColumnText(stmt, i);
+        break;
+    case FieldType::Other:
+        break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, i);
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return Blob{p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt, i))) : std::string()};
+    }
+    default: return ColumnText(stmt, i);
+    }
+}
+
+// Statement text for messages: one line, not endless.
+std::string Shorten(const std::string& sql) {
+    std::string s;
+    bool blank = false;
+    for (char c : sql) {
+        const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (space && (blank || s.empty())) continue;
+        s += space ? ' ' : c;
+        blank = space;
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    if (s.size() > 200) s = s.substr(0, 200) + "...";
+    return s;
+}
+
+class Savepoint {
+public:
+    explicit Savepoint(sqlite3* db) : db_(db) {
+        active_ = sqlite3_exec(db_, "SAVEPOINT v2m_statement", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Savepoint() {
+        if (active_) {
+            sqlite3_exec(db_, "ROLLBACK TO v2m_statement", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, "RELEASE v2m_statement", nullptr, nullptr, nullptr);
+        }
+    }
+    void Release() {
+        if (active_) sqlite3_exec(db_, "RELEASE v2m_statement", nullptr, nullptr, nullptr);
+        active_ = false;
+    }
+
+private:
+    sqlite3* db_;
+    bool active_ = false;
+};
+
+}  // namespace
+
+bool IsSqliteFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[16] = {};
+    if (!in.read(header, sizeof header)) return false;
+    return std::memcmp(header, "SQLite format 3\0", 16) == 0;
+}
+
+void SqliteBackend::StmtDeleter::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+
+SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(path), writable_(writable) {
+    const bool memory = path == ":memory:";
+    if (memory) writable_ = true;
+    int flags = writable_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    if (memory) flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
+    flags |= SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DbError("cannot open database " + path + ": " + reason);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Reading the schema tells a database from any other file.
+    char* err = nullptr;
+    if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string reason = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DbError("cannot open database " + path + ": " + reason);
+    }
+    if (writable_ && !memory) {
+        // Every statement commits on its own (autocommit); WAL with NORMAL sync
+        // keeps that cheap and a committed row survives a crash of the program.
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+}
+
+SqliteBackend::~SqliteBackend() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+void SqliteBackend::Fail(const std::string& what, const std::string& sql) const {
+    std::string message = what + " on " + path_ + ": " + sqlite3_errmsg(db_);
+    if (!sql.empty()) message += " [" + Shorten(sql) + "]";
+    throw DbError(message);
+}
+
+SqliteBackend::Stmt SqliteBackend::Prepare(const std::string& sql, const std::string& original,
+                                           const char** tail) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, tail) != SQLITE_OK)
+        Fail("statement refused", original);
+    return Stmt(raw);
+}
+
+void SqliteBackend::Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original) {
+    int positional = 0;
+    for (const auto& [name, value] : params) {
+        int index = 0;
+        if (name.empty()) {
+            index = ++positional;
+        } else {
+            const std::string key = name[0] == ':' ? name : ":" + name;
+            index = sqlite3_bind_parameter_index(stmt, key.c_str());
+            if (index == 0) continue;  // a parameter this statement does not use
+        }
+        if (index > sqlite3_bind_parameter_count(stmt)) continue;
+        int rc = SQLITE_OK;
+        switch (value.kind()) {
+        case Variant::Kind::Null: rc = sqlite3_bind_null(stmt, index); break;
+        case Variant::Kind::Integer: rc = sqlite3_bind_int64(stmt, index, value.asInt()); break;
+        case Variant::Kind::Float: rc = sqlite3_bind_double(stmt, index, value.asFloat()); break;
+        case Variant::Kind::Bool: rc = sqlite3_bind_int(stmt, index, value.asBool() ? 1 : 0); break;
+        case Variant::Kind::Text:
+            rc = sqlite3_bind_text(stmt, index, value.asText().data(),
+                                   static_cast<int>(value.asText().size()), SQLITE_TRANSIENT);
+            break;
+        case Variant::Kind::DateTime: {
+            // Dates are stored and compared as their one ISO text form, which
+            // sorts in time order: "YYYY-MM-DD", then " HH:MM:SS", then ".fff".
+            // A day window from D at 00:00 ("D") to D at 23:59:59.999
+            // ("D 23:59:59.999") therefore holds every value of day D, stored
+            // as a date alone, with seconds or with milliseconds.
+            const std::string text = value.asDateTime().ToIso();
+            rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case Variant::Kind::Blob:
+            rc = sqlite3_bind_blob(stmt, index, value.asBlob().bytes.data(),
+                                   static_cast<int>(value.asBlob().bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        if (rc != SQLITE_OK) Fail("cannot bind parameter " + (name.empty() ? "?" : name), original);
+    }
+}
+
+RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
+    BeforeStatement(sql);
+    const auto translated = TranslateStatement(sql);
+    const std::string& text = translated.size() == 1 ? translated[0] : sql;
+    Stmt stmt = Prepare(text, sql, nullptr);
+    if (!stmt) Fail("empty statement", sql);
+    Bind(stmt.get(), params, sql);
+
+    RowSet result;
+    const int n = sqlite3_column_count(stmt.get());
+    result.columns.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = result.columns[static_cast<size_t>(i)];
+        c.name = sqlite3_column_name(stmt.get(), i);
+        const char* decl = sqlite3_column_decltype(stmt.get(), i);
+        c.type = ClassifyDeclaredType(decl ? decl : "", c.size);
+        const char* table = sqlite3_column_table_name(stmt.get(), i);
+        const char* origin = sqlite3_column_origin_name(stmt.get(), i);
+        const char* dbName = sqlite3_column_database_name(stmt.get(), i);
+        if (table && origin) {
+            c.baseTable = table;
+            c.baseColumn = origin;
+            const char* type = nullptr;
+            const char* collation = nullptr;
+            int notNull = 0, primaryKey = 0, autoInc = 0;
+            if (sqlite3_table_column_metadata(db_, dbName, table, origin, &type, &collation, &notNull,
+                                              &primaryKey, &autoInc) == SQLITE_OK) {
+                if (autoInc) c.type = FieldType::AutoInc;
+                c.noCase = collation && sqlite3_stricmp(collation, "NOCASE") == 0;
+            }
+        }
+    }
+    for (;;) {
+        const int rc = sqlite3_step(stmt.get());
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) Fail("cannot read rows", sql);
+        std::vector<Variant> row;
+        row.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) row.push_back(FetchValue(stmt.get(), i, result.columns[static_cast<size_t>(i)].type));
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
+    BeforeStatement(sql);
+    const auto translated = TranslateStatement(sql);
+    long long changed = 0;
+    auto runAll = [&](const std::string& text) {
+        const char* start = text.c_str();
+        const char* end = start + text.size();
+        while (start < end) {
+            const char* tail = nullptr;
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(db_, start, static_cast<int>(end - start), &raw, &tail) != SQLITE_OK)
+                Fail("statement refused", sql);
+            Stmt stmt(raw);
+            start = tail;
+            if (!stmt) continue;  // blanks or a comment
+            Bind(stmt.get(), params, sql);
+            int rc;
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) Fail("statement failed", sql);
+            changed += sqlite3_changes(db_);
+        }
+    };
+    if (translated.empty()) {
+        const size_t last = sql.find_last_not_of(" \t\r\n;");
+        const bool several = last != std::string::npos && sql.find(';') < last;
+        if (several && sqlite3_get_autocommit(db_)) {
+            // Several statements in one text run as one: all or nothing.
+            Savepoint savepoint(db_);
+            runAll(sql);
+            savepoint.Release();
+        } else {
+            runAll(sql);
+        }
+    } else {
+        Savepoint savepoint(db_);
+        for (const auto& statement : translated) runAll(statement);
+        savepoint.Release();
+    }
+    return changed;
+}
+
+std::vector<std::string> SqliteBackend::TableNames() {
+    std::vector<std::string> names;
+    const RowSet rows = Select(
+        "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' "
+        "ESCAPE '\\' ORDER BY rowid",
+        {});
+    for (const auto& row : rows.rows) names.push_back(row[0].toString());
+    return names;
+}
+
+std::vector<IndexInfo> SqliteBackend::Indexes() {
+    std::vector<IndexInfo> list;
+    const RowSet rows = Select(
+        "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite\\_%' "
+        "ESCAPE '\\' ORDER BY rowid",
+        {});
+    for (const auto& row : rows.rows) list.push_back({row[0].toString(), row[1].toString()});
+    return list;
+}
+
+std::vector<std::string> SqliteBackend::IndexNames() {
+    std::vector<std::string> names;
+    for (auto& index : Indexes()) names.push_back(index.name);
+    return names;
+}
+
+std::vector<std::string> SqliteBackend::KeyColumns(const std::string& table) {
+    const RowSet rows = Select("SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", {{"", table}});
+    std::vector<std::string> names;
+    for (const auto& row : rows.rows) names.push_back(row[0].toString());
+    return names;
+}
+
+Variant SqliteBackend::LastInsertId() {
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+    if (id == 0) return {};
+    return static_cast<std::int64_t>(id);
+}
+
+void SqliteBackend::Commit() {
+    // Statements commit as they run; a transaction left open by a statement
+    // of the program's own is committed here.
+    if (!sqlite3_get_autocommit(db_)) {
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot commit", "");
+    }
+}
+
+std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable) {
+    return std::make_unique<SqliteBackend>(path, writable);
+}
+
+}  // namespace db

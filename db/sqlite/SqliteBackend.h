@@ -1,0 +1,69 @@
+// The embedded SQLite database: a file (read only or read and write) or an
+// in-memory database. It accepts the statements of the Jet and SQL Server
+// dialect that the program sends (see SqliteDialect.h).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/access/Backend.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// True when the file starts with SQLite's header ("SQLite format 3\0").
+bool IsSqliteFile(const std::string& path);
+
+class SqliteBackend : public Backend {
+public:
+    // path may be ":memory:" (always created, writable). A file is never
+    // created: a missing file or one that is not a database raises DbError.
+    // A writable file is put in WAL mode; every file gets a busy timeout.
+    SqliteBackend(const std::string& path, bool writable);
+    ~SqliteBackend() override;
+    SqliteBackend(const SqliteBackend&) = delete;
+    SqliteBackend& operator=(const SqliteBackend&) = delete;
+
+    RowSet Select(const std::string& sql, const Params& params) override;
+    long long Execute(const std::string& sql, const Params& params) override;
+    std::vector<std::string> TableNames() override;
+    std::vector<std::string> IndexNames() override;
+    std::vector<IndexInfo> Indexes() override;
+    std::vector<std::string> KeyColumns(const std::string& table) override;
+    std::string RowIdColumn() const override { return "rowid"; }
+    Variant LastInsertId() override;
+    bool ReadOnly() const override { return !writable_; }
+    void Commit() override;
+    std::string Describe() const override { return path_; }
+
+    // The raw handle, owned by this object.
+    sqlite3* handle() const { return db_; }
+    const std::string& path() const { return path_; }
+
+    // Milliseconds a statement waits for a lock held by another connection.
+    static constexpr int kBusyTimeoutMs = 5000;
+
+protected:
+    // Called before every statement with the text as the program sent it.
+    virtual void BeforeStatement(const std::string& sql) { (void)sql; }
+
+private:
+    struct StmtDeleter {
+        void operator()(sqlite3_stmt* stmt) const;
+    };
+    using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+    Stmt Prepare(const std::string& sql, const std::string& original, const char** tail);
+    void Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original);
+    [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
+
+    std::string path_;
+    bool writable_ = false;
+    sqlite3* db_ = nullptr;
+};
+
+std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable);
+
+}  // namespace db

@@ -1,0 +1,200 @@
+#include "db/sqlite/SqliteDialect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+namespace db {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && (std::isspace(static_cast<unsigned char>(s[e - 1])) || s[e - 1] == ';')) --e;
+    return s.substr(b, e - b);
+}
+
+// Splits at the commas that are outside parentheses, quotes and brackets.
+std::vector<std::string> SplitTopLevel(const std::string& s) {
+    std::vector<std::string> items;
+    std::string cur;
+    int depth = 0;
+    char quote = 0;
+    for (char c : s) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '[') {
+            quote = ']';
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            items.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (!Trim(cur).empty() || !items.empty()) items.push_back(cur);
+    return items;
+}
+
+const std::string kName = R"((\[[^\]]+\]|"[^"]+"|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*))";
+
+std::string Unquote(const std::string& name) {
+    if (name.size() >= 2 && (name[0] == '[' || name[0] == '"' || name[0] == '`'))
+        return name.substr(1, name.size() - 2);
+    return name;
+}
+
+std::string Quote(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+// "Name INT identity[(1,1)] rest" -> column name and rest; false when not an identity column.
+bool MatchIdentity(const std::string& item, std::string& column, std::string& rest) {
+    static const std::regex re("^\\s*" + kName + R"(\s+INT(EGER)?\s+IDENTITY(\s*\(\s*\d+\s*,\s*\d+\s*\))?(.*)$)",
+                               std::regex::icase);
+    std::smatch m;
+    if (!std::regex_match(item, m, re)) return false;
+    column = m[1].str();
+    rest = m[4].str();
+    return true;
+}
+
+// Numbers an identity column that is not the table's row id: a row inserted
+// without a value gets the next number.
+std::string IdentityTrigger(const std::string& table, const std::string& column) {
+    const std::string t = Quote(Unquote(table)), c = Quote(Unquote(column));
+    return "CREATE TRIGGER " + Quote(Unquote(table) + "_" + Unquote(column) + "_identity") +
+           " AFTER INSERT ON " + t + " WHEN NEW." + c + " IS NULL BEGIN UPDATE " + t + " SET " + c +
+           " = (SELECT coalesce(max(" + c + "), 0) + 1 FROM " + t + ") WHERE rowid = NEW.rowid; END";
+}
+
+std::vector<std::string> TranslateCreate(const std::string& table, const std::string& body) {
+    auto items = SplitTopLevel(body);
+    // The table's key, when it is given as a separate PRIMARY KEY (cols) item.
+    static const std::regex pkRe(R"(^\s*PRIMARY\s+KEY\s*\((.*)\)\s*$)", std::regex::icase);
+    int pkItem = -1;
+    std::vector<std::string> pkColumns;
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::smatch m;
+        if (std::regex_match(items[i], m, pkRe)) {
+            pkItem = static_cast<int>(i);
+            for (auto& c : SplitTopLevel(m[1].str())) pkColumns.push_back(Upper(Unquote(Trim(c))));
+        }
+    }
+    std::vector<std::string> triggers;
+    bool changed = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::string column, rest;
+        if (!MatchIdentity(items[i], column, rest)) continue;
+        changed = true;
+        const bool isKey = pkColumns.size() == 1 && pkColumns[0] == Upper(Unquote(column));
+        if (isKey && pkItem >= 0) {
+            // The identity key becomes SQLite's own row id.
+            items[i] = " " + column + " INTEGER PRIMARY KEY AUTOINCREMENT" + rest;
+            items.erase(items.begin() + pkItem);
+            if (static_cast<int>(i) > pkItem) --i;
+            pkItem = -1;
+        } else {
+            items[i] = " " + column + " INT identity" + rest;
+            triggers.push_back(IdentityTrigger(table, column));
+        }
+    }
+    if (!changed) return {};
+    std::string sql = "CREATE TABLE " + table + " (";
+    for (size_t i = 0; i < items.size(); ++i) sql += (i ? "," : "") + items[i];
+    sql += ")";
+    std::vector<std::string> out{sql};
+    out.insert(out.end(), triggers.begin(), triggers.end());
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> TranslateStatement(const std::string& sql) {
+    static const std::regex truncateRe("^\\s*TRUNCATE\\s+TABLE\\s+" + kName + R"(\s*;?\s*$)",
+                                       std::regex::icase);
+    static const std::regex alterRe("^\\s*ALTER\\s+TABLE\\s+" + kName + R"(\s+ADD\s+([\s\S]*)$)",
+                                    std::regex::icase);
+    static const std::regex createRe("^\\s*CREATE\\s+TABLE\\s+" + kName + R"(\s*\(([\s\S]*)\)\s*;?\s*$)",
+                                     std::regex::icase);
+    std::smatch m;
+    if (std::regex_match(sql, m, truncateRe)) return {"DELETE FROM " + m[1].str()};
+    if (std::regex_match(sql, m, alterRe)) {
+        const std::string table = m[1].str();
+        std::string list = m[2].str();
+        static const std::regex columnWord(R"(^\s*COLUMN\s+)", std::regex::icase);
+        if (std::regex_search(list, columnWord)) {
+            // SQLite's own form: one column.
+            if (SplitTopLevel(list).size() <= 1) return {};
+            list = std::regex_replace(list, columnWord, "");
+        }
+        std::vector<std::string> out;
+        for (auto& item : SplitTopLevel(list)) {
+            std::string column, rest;
+            if (MatchIdentity(item, column, rest)) {
+                out.push_back("ALTER TABLE " + table + " ADD COLUMN " + column + " INT identity" + rest);
+                // Rows already there are numbered as they stand.
+                out.push_back("UPDATE " + table + " SET " + column + " = rowid");
+                out.push_back(IdentityTrigger(table, column));
+            } else {
+                out.push_back("ALTER TABLE " + table + " ADD COLUMN " + Trim(item));
+            }
+        }
+        return out;
+    }
+    if (std::regex_match(sql, m, createRe)) return TranslateCreate(m[1].str(), m[2].str());
+    return {};
+}
+
+FieldType ClassifyDeclaredType(const std::string& declared, int& size) {
+    size = 0;
+    const std::string t = Upper(Trim(declared));
+    if (t.empty()) return FieldType::Other;
+    if (t.find("IDENTITY") != std::string::npos) return FieldType::AutoInc;
+    std::string base = t.substr(0, t.find_first_of(" (\t"));
+    auto sizeInParens = [&t]() {
+        const size_t open = t.find('(');
+        if (open == std::string::npos) return 0;
+        try {
+            return std::max(0, std::stoi(t.substr(open + 1)));
+        } catch (...) {
+            return 0;
+        }
+    };
+    if (base == "SMALLINT" || base == "TINYINT" || base == "INT2") return FieldType::SmallInt;
+    if (base == "INT" || base == "INTEGER" || base == "INT4" || base == "LONG" || base == "BIGINT" ||
+        base == "MEDIUMINT")
+        return FieldType::Integer;
+    if (base == "FLOAT" || base == "REAL" || base == "DOUBLE") return FieldType::Float;
+    if (base == "DATETIME" || base == "DATE" || base == "TIMESTAMP" || base == "SMALLDATETIME" ||
+        base == "DATETIME2")
+        return FieldType::DateTime;
+    if (base == "TEXT" || base == "MEMO" || base == "NTEXT" || base == "LONGTEXT" || base == "CLOB")
+        return FieldType::Memo;
+    if (base == "IMAGE" || base == "BLOB" || base == "LONGBINARY" || base == "VARBINARY")
+        return FieldType::Blob;
+    if (base == "BIT" || base == "BOOLEAN" || base == "BOOL" || base == "YESNO") return FieldType::Boolean;
+    if (base == "VARCHAR" || base == "CHAR" || base == "NVARCHAR" || base == "NCHAR" ||
+        base == "CHARACTER" || base == "NVARCHAR2" || base == "VARCHAR2") {
+        size = sizeInParens();
+        if (size == 0) size = 255;
+        return FieldType::String;
+    }
+    return FieldType::Other;
+}
+
+}  // namespace db

@@ -1,0 +1,23 @@
+// Rewrites the statements of the Jet and SQL Server dialect that the program
+// sends into statements SQLite runs, and maps declared column types onto the
+// field type classes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "db/access/Variant.h"
+
+namespace db {
+
+// The SQLite statements for one statement of the program's dialect. Most
+// statements pass unchanged (one entry); TRUNCATE TABLE becomes a delete of
+// all rows, ALTER TABLE ... ADD of several columns becomes one addition per
+// column, and an "INT identity" column becomes an auto-increment column.
+// An empty result means "run the text as it stands".
+std::vector<std::string> TranslateStatement(const std::string& sql);
+
+// The type class and size of a declared column type ("VARCHAR(20)" -> String, 20).
+FieldType ClassifyDeclaredType(const std::string& declared, int& size);
+
+}  // namespace db
