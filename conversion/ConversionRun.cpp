@@ -1,3 +1,142 @@
-#include "ui/TfrmMain.h"
+// The convert button: tests the connections again, aligns the destination's
+// schema with the template, converts every ticked table in the list's order
+// under the progress window, fixes up the holder defaults and ends with "OK!!".
+#include <string>
 
-void TfrmMain::btnExchangClick() {}
+#include <QApplication>
+#include <QCursor>
+
+#include "conversion/ConverterLoop.h"
+#include "ui/MessageBox.h"
+#include "ui/Panel.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
+
+namespace {
+
+// Table names and their converters, compared in this order, exactly.
+struct Dispatch {
+    const char* tableName;
+    void (TfrmMain::*convert)();
+};
+const Dispatch kDispatch[] = {
+    {"DepartmentData", &TfrmMain::ConvertDepartmentData},
+    {"HolderData", &TfrmMain::ConvertHolderData},
+    {"CardData", &TfrmMain::ConvertCardData},
+    {"DeviceUnit", &TfrmMain::ConvertDeviceUnit},
+    {"CardAppSet", &TfrmMain::ConvertCardAppSet},
+    {"Timer", &TfrmMain::ConvertTimer},
+    {"TimeZone", &TfrmMain::ConvertTimeZone},
+    {"HolidayDataType", &TfrmMain::ConvertHolidayDataType},
+    {"KV480Operator", &TfrmMain::ConvertKV480Operator},
+    {"KV480Door", &TfrmMain::ConvertKV480Door},
+    {"KV480AppSet", &TfrmMain::ConvertKV480AppSet},
+    {"KV480DiSet", &TfrmMain::ConvertKV480DiSet},
+    {"KV480DoSet", &TfrmMain::ConvertKV480DoSet},
+    {"KV480Flow", &TfrmMain::ConvertKV480Flow},
+    {"IOData", &TfrmMain::ConvertIOData},
+    {"UserData", &TfrmMain::ConvertUserData},
+    {"ModuleUnit", &TfrmMain::ConvertModuleUnit},
+};
+
+// The hourglass and the run flag, given back however the handler is left.
+class RunScope {
+public:
+    RunScope(bool& running) : running_(running) {
+        running_ = true;
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~RunScope() {
+        QApplication::restoreOverrideCursor();
+        running_ = false;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    bool& running_;
+};
+
+}  // namespace
+
+void TfrmMain::btnExchangClick() {
+    // The panels are disabled while a run lasts; a second run never starts inside one.
+    if (runInProgress_) return;
+    {
+        RunScope scope(runInProgress_);
+        std::string table = "run";   // what the run was doing, for the log
+        try {
+            bShowConnectMsg = false;
+            try {
+                btnTestMSSQLClick();
+            } catch (...) {
+                LogSwallowed("connection test", "failure ignored", CurrentExceptionText());
+            }
+            bShowConnectMsg = true;
+            Panel1->setEnabled(false);
+            Panel2->setEnabled(false);
+
+            try {
+                if (bConnectOK) {
+                    if (adoDestination2.Connected()) {
+                        table = "schema step";
+                        AlignDestinationSchema(adoDestination2, adoDestination1);
+                    }
+                    table = "progress window";
+                    EnsureProgressWindow();
+                    // A Cancel pressed during the schema step is dropped; a close
+                    // of the main window is not.
+                    if (frmProcess != nullptr) frmProcess->bCancel = closeRequested_;
+                    table = "destination";
+                    adoDestination1.ConnectionString = strDestination1;
+                    adoDestination1.Open();
+
+                    cdsTable.First();
+                    while (!cdsTable.Eof()) {
+                        if (cdsTable.FieldByName("CheckSelect").AsString() == "1") {
+                            if (frmProcess != nullptr && frmProcess->bCancel) break;
+                            table = cdsTable.FieldByName("TableName").AsString();
+                            for (const Dispatch& entry : kDispatch) {
+                                if (table == entry.tableName) {
+                                    (this->*entry.convert)();
+                                    break;
+                                }
+                            }
+                        }
+                        cdsTable.Next();
+                    }
+
+                    table = "holder clean-up";
+                    FixHolderDefaults();
+                    table = "run";
+                    cdsTable.First();
+                    FreeProgressWindow();
+                    AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"),
+                                  MB_OK | MB_ICONINFORMATION);
+                }
+                FreeProgressWindow();
+                adoSource.Close();
+                adoDestination1.Close();
+                adoDestination2.Close();
+            } catch (...) {
+                // The rest of the run is skipped; the progress window stays for the next run.
+                LogSwallowed(table, "run ended early", CurrentExceptionText());
+            }
+
+            Panel1->setEnabled(true);
+            Panel2->setEnabled(true);
+            SetStatusText("");
+        } catch (...) {
+            LogSwallowed(table, "failure ignored", CurrentExceptionText());
+        }
+
+        adoSource.Close();
+        adoDestination1.Close();
+        adoDestination2.Close();
+    }
+    // The window was closed during the run: close it now that the run has ended.
+    if (closeRequested_) {
+        closeRequested_ = false;
+        close();
+    }
+}

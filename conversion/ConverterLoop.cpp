@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -71,6 +73,20 @@ std::string CurrentExceptionText() {
     }
 }
 
+void EnsureProgressWindow() {
+    if (frmProcess == nullptr) frmProcess = std::make_unique<TfrmProcess>().release();
+}
+
+void FreeProgressWindow() {
+    // Takes the window back from the global pointer and frees it here.
+    std::unique_ptr<TfrmProcess> window(std::exchange(frmProcess, nullptr));
+}
+
+void RefreshAndPump(TfrmMain& form) {
+    form.update();
+    QCoreApplication::processEvents();
+}
+
 ConverterLoop::ConverterLoop(TfrmMain& form, std::string table, int captionRow)
     : form_(form), table_(std::move(table)), captionRow_(captionRow) {}
 
@@ -78,10 +94,7 @@ void ConverterLoop::Log(const std::string& where, const std::string& reason) con
     LogSwallowed(table_, where, reason);
 }
 
-void ConverterLoop::Pump() {
-    form_.update();
-    QCoreApplication::processEvents();
-}
+void ConverterLoop::Pump() { RefreshAndPump(form_); }
 
 bool ConverterLoop::Cancelled() const { return frmProcess != nullptr && frmProcess->bCancel; }
 

@@ -145,6 +145,13 @@ private:
     int total_ = 0;
 };
 
+// The progress window of a run: created (with no owner) when none exists;
+// freed and the global pointer cleared.
+void EnsureProgressWindow();
+void FreeProgressWindow();
+// Refresh the main window and let pending messages run.
+void RefreshAndPump(TfrmMain& form);
+
 // Logs a failure swallowed by a catch-all outside the loop (the run, the
 // schema step): "velk2mardon: <table>: <where>: <reason>" on stderr.
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);

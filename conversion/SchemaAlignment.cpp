@@ -1,4 +1,217 @@
-#include "ui/TfrmMain.h"
+// The schema step: brings the destination's tables up to the template's.
+// Missing tables are created and filled with the template's rows, trailing
+// columns that the template has beyond a destination table's count are
+// added, and the access-log and camera indexes are made when missing.
+#include <algorithm>
+#include <cctype>
+#include <string>
 
-void TfrmMain::AlignDestinationSchema(db::Connection&, db::Connection&) {}
-void TfrmMain::AlignTableSchema(const std::string&, db::Query&, db::Query&, db::Connection&) {}
+#include <QProgressBar>
+
+#include "conversion/ConverterLoop.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
+
+namespace {
+
+// The column-type text of a template field, as CREATE TABLE or ALTER TABLE
+// writes it; "" for a type without a text.
+std::string TypeText(const db::Field& field) {
+    switch (field.DataType()) {
+        case db::FieldType::SmallInt: return " SMALLINT DEFAULT '0'";
+        case db::FieldType::Integer: return " INT DEFAULT '0'";
+        case db::FieldType::AutoInc: return " INT identity";
+        case db::FieldType::Float: return " FLOAT DEFAULT '0'";
+        case db::FieldType::DateTime: return " DATETIME";
+        case db::FieldType::Memo: return " TEXT";
+        case db::FieldType::Blob: return " IMAGE";
+        case db::FieldType::Boolean: return " BIT";
+        case db::FieldType::String: return " VARCHAR(" + std::to_string(field.Size()) + ")";
+        case db::FieldType::Other: break;
+    }
+    return {};
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+void RunStatement(db::Query& query, const std::string& statement) {
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(statement);
+    query.ExecSQL();
+    query.Close();
+}
+
+// True when an index of this name exists anywhere in the destination.
+bool IndexExists(db::DataSet& indexes, const std::string& name) {
+    for (indexes.First(); !indexes.Eof(); indexes.Next())
+        if (indexes.FieldByName("INDEX_NAME").AsString() == name) return true;
+    return false;
+}
+
+}  // namespace
+
+void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
+                                      db::Connection& destinationConnection) {
+    try {
+        TemplateTableNames.clear();
+        DestinationTableNames.clear();
+        templateConnection.GetTableNames(TemplateTableNames);
+        destinationConnection.GetTableNames(DestinationTableNames);
+        {
+            db::Query templateQuery;
+            templateQuery.SetConnection(&templateConnection);
+            db::Query destinationQuery;
+            destinationQuery.SetConnection(&destinationConnection);
+
+            EnsureProgressWindow();
+            frmProcess->bCancel = false;
+            const int count = static_cast<int>(TemplateTableNames.size());
+            frmProcess->prbMain->setMinimum(0);
+            frmProcess->prbMain->setMaximum(count);
+            frmProcess->prbMain->setValue(0);
+            frmProcess->show();
+
+            // Cancel is not looked at here: the schema is aligned whole.
+            for (int i = 1; i <= count; ++i) {
+                const std::string& table = TemplateTableNames[i - 1];
+                try {
+                    AlignTableSchema(table, templateQuery, destinationQuery, destinationConnection);
+                } catch (...) {
+                    LogSwallowed(table, "schema step", CurrentExceptionText());
+                }
+                frmProcess->prbMain->setValue(i);
+                SetStatusText("Convert Database " + std::to_string(i) + " / " +
+                              std::to_string(count));
+                RefreshAndPump(*this);
+            }
+        }
+        TemplateTableNames.clear();
+        DestinationTableNames.clear();
+        templateConnection.Close();
+        destinationConnection.Close();
+    } catch (...) {
+        LogSwallowed("schema step", "ended early", CurrentExceptionText());
+    }
+    SetStatusText("");
+    TemplateTableNames.clear();
+    DestinationTableNames.clear();
+}
+
+void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQuery,
+                                db::Query& destinationQuery,
+                                db::Connection& destinationConnection) {
+    bool created = false;
+    try {
+        templateQuery.Close();
+        templateQuery.SQL.Clear();
+        templateQuery.SQL.Add(" Select * From " + table + " ");
+        templateQuery.Open();
+
+        const bool present =
+            std::any_of(DestinationTableNames.begin(), DestinationTableNames.end(),
+                        [&](const std::string& name) { return SameNameIgnoringCase(name, table); });
+        if (!present) {
+            std::string columns;
+            for (int j = 0; j < templateQuery.FieldCount(); ++j) {
+                const db::Field& field = templateQuery.Fields(j);
+                const std::string type = TypeText(field);
+                if (!type.empty()) columns += field.FieldName() + type + ",";
+            }
+            columns += " PRIMARY KEY (" + templateQuery.Fields(0).FieldName() + ")";
+            RunStatement(destinationQuery, " CREATE TABLE " + table + " ( " + columns + " )");
+            created = true;
+        } else {
+            destinationQuery.Close();
+            destinationQuery.SQL.Clear();
+            destinationQuery.SQL.Add(" Select * From " + table + " WHERE 1 = 2 ");
+            destinationQuery.Open();
+            const int have = destinationQuery.FieldCount();
+            if (templateQuery.FieldCount() > have) {
+                // The trailing columns, by position: names are not compared.
+                std::string list;
+                for (int j = have; j < templateQuery.FieldCount(); ++j) {
+                    const db::Field& field = templateQuery.Fields(j);
+                    const std::string type = TypeText(field);
+                    if (type.empty()) continue;
+                    if (!list.empty()) list += ",";
+                    list += field.FieldName() + type;
+                }
+                destinationQuery.Close();
+                if (!list.empty())
+                    RunStatement(destinationQuery, " ALTER TABLE " + table + " ADD " + list + " ");
+            }
+        }
+    } catch (...) {
+        LogSwallowed(table, "schema", CurrentExceptionText());
+    }
+
+    try {
+        const char* indexName = nullptr;
+        const char* column = nullptr;
+        if (table == "IOData") {
+            indexName = "INDEX_IODate";
+            column = "IODate";
+        } else if (table == "MonitorIPData") {
+            indexName = "INDEX_CamerDate";
+            column = "CamerDate";
+        }
+        if (indexName != nullptr) {
+            if (!destinationConnection.Connected()) destinationConnection.Open();
+            destinationConnection.OpenIndexSchema(ADODataSet1);
+            if (!IndexExists(ADODataSet1, indexName))
+                RunStatement(destinationQuery, std::string(" CREATE INDEX ") + indexName + " ON " +
+                                                   table + " ( " + column + " ) ");
+        }
+        ADODataSet1.Close();
+    } catch (...) {
+        LogSwallowed(table, "index", CurrentExceptionText());
+    }
+
+    if (!created) return;
+    try {
+        destinationQuery.Close();
+        destinationQuery.SQL.Clear();
+        destinationQuery.SQL.Add("Select * From " + table);
+        destinationQuery.Open();
+        // A template column of a type without a text is missing from the
+        // created table: the columns are then paired by name, so that no value
+        // lands in the column of its neighbour.
+        bool byName = false;
+        for (int j = 0; j < templateQuery.FieldCount(); ++j)
+            if (templateQuery.Fields(j).DataType() == db::FieldType::Other) byName = true;
+
+        const int rows = templateQuery.RecordCount();
+        if (rows > destinationQuery.RecordCount()) {
+            templateQuery.First();
+            for (int r = 0; r < rows; ++r) {
+                try {
+                    destinationQuery.Append();
+                    for (int j = 0; j < destinationQuery.FieldCount(); ++j) {
+                        db::Field& target = destinationQuery.Fields(j);
+                        if (target.DataType() == db::FieldType::AutoInc) continue;
+                        const db::Field* source =
+                            byName ? templateQuery.FindField(target.FieldName())
+                                   : (j < templateQuery.FieldCount() ? &templateQuery.Fields(j)
+                                                                     : nullptr);
+                        if (source != nullptr) target.SetValue(source->Value());
+                    }
+                    destinationQuery.Post();
+                } catch (...) {
+                    LogSwallowed(table, "template row " + std::to_string(r + 1) + " not copied",
+                                 CurrentExceptionText());
+                    if (destinationQuery.GetState() == db::DataSet::State::Insert)
+                        destinationQuery.Cancel();
+                }
+                templateQuery.Next();
+            }
+        }
+    } catch (...) {
+        LogSwallowed(table, "row copy", CurrentExceptionText());
+    }
+}
