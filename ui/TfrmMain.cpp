@@ -72,7 +72,6 @@ QRadioButton* SettingsChoice(QWidget* group, const char* name, int top) {
 
 TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("frmMain");
-    if (frmMain == nullptr) frmMain = this;
     setWindowTitle("To MARDON-4C DataBase [2011-04-19] [R0102]");
     setFont(QFont("MS Sans Serif", 10));
     QPalette colours = palette();
@@ -291,6 +290,8 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner, Qt::Window) {
     Splitter1->setSizes({222, Splitter1->width() - 222 - Splitter1->handleWidth()});
     SetUpTableGrid();
     FormCreate();
+    // Only a window that came up whole is the program's window.
+    if (frmMain == nullptr) frmMain = this;
 }
 
 TfrmMain::~TfrmMain() {
@@ -353,18 +354,24 @@ void TfrmMain::SetStatusText(const std::string& bytes) { sbMainPanel0->setText(D
 
 QString TfrmMain::StatusText() const { return sbMainPanel0->text(); }
 
+// The outer size, frame included, is 780 x 580, centred on the desktop.
+void TfrmMain::PlaceOnDesktop() {
+    QSize frame = frameGeometry().size() - geometry().size();
+    if ((frame.width() > 0 || frame.height() > 0) && size() + frame != QSize(kOuterWidth, kOuterHeight))
+        resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+    if (QScreen* screen = this->screen()) {
+        QRect desktop = screen->availableGeometry();
+        move(desktop.center() - QPoint(kOuterWidth / 2, kOuterHeight / 2));
+    }
+}
+
 void TfrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shown_ && isWindow()) {
         shown_ = true;
-        // The outer size, frame included, is 780 x 580, centred on the desktop.
-        QSize frame = frameGeometry().size() - geometry().size();
-        if (frame.width() > 0 || frame.height() > 0)
-            resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
-        if (QScreen* screen = this->screen()) {
-            QRect desktop = screen->availableGeometry();
-            move(desktop.center() - QPoint(kOuterWidth / 2, kOuterHeight / 2));
-        }
+        PlaceOnDesktop();
+        // The window system may add its frame only once the window is mapped.
+        QTimer::singleShot(0, this, [this] { PlaceOnDesktop(); });
     }
     FormShow();
 }

@@ -238,6 +238,7 @@ private:
     bool runInProgress_ = false;
     bool closeRequested_ = false;   // the window was closed during a run
     bool inMouseUp_ = false;        // a check box is handling its own release
+    void PlaceOnDesktop();          // outer size and centre, at the first show
 };
 
 extern TfrmMain* frmMain;
