@@ -44,13 +44,17 @@ bool RunGuarded(const std::function<void()>& step) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool Application::notify(QObject* receiver, QEvent* event) {
+bool DeliverGuarded(const std::function<bool()>& deliver) {
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (...) {
         ShowCurrentException();
         return false;
     }
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
 }
 
 int WinMain(int& argc, char** argv) {

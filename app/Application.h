@@ -18,6 +18,10 @@ void ShowCurrentException();
 // Returns false when it failed.
 bool RunGuarded(const std::function<void()>& step);
 
+// Delivers an event through `deliver`; a failure that escapes the receiver's
+// handler is shown in the standard box and the event counts as not handled.
+bool DeliverGuarded(const std::function<bool()>& deliver);
+
 // Reports a failure that escapes an event handler instead of letting it end
 // the program.
 class Application : public QApplication {

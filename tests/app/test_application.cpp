@@ -1,6 +1,7 @@
 // The standard error box for a failure that no handler caught.
 #include <stdexcept>
 
+#include <QEvent>
 #include <gtest/gtest.h>
 
 #include "app/Application.h"
@@ -26,6 +27,33 @@ TEST(StandardErrorBox, ShowsWhatEscapedWithTheApplicationTitle) {
         ASSERT_EQ(boxes.boxes.size(), 1u) << c.what;
         EXPECT_EQ(boxes.boxes[0].text, c.shown) << c.what;
         EXPECT_EQ(boxes.boxes[0].title, "VELK4C_DataBase To MARDON-4C_DataBase");
+        EXPECT_EQ(boxes.boxes[0].flags, MB_ICONSTOP);
+    }
+}
+
+// A handler that fails while an event is delivered: the failure comes back
+// through the event system to the application object, which shows it.
+class FailingReceiver : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw 7;
+        if (e->type() == QEvent::User + 1) throw std::runtime_error("handler failed");
+        return QObject::event(e);
+    }
+};
+
+TEST(StandardErrorBox, FailureInAnEventHandler) {
+    FailingReceiver receiver;
+    struct Case {
+        int type;
+        QString shown;
+    };
+    for (Case c : {Case{QEvent::User, QString()}, Case{QEvent::User + 1, "handler failed"}}) {
+        MessageBoxRecorder boxes;
+        QEvent event(static_cast<QEvent::Type>(c.type));
+        EXPECT_FALSE(DeliverGuarded([&] { return qApp->notify(&receiver, &event); }));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, c.shown);
         EXPECT_EQ(boxes.boxes[0].flags, MB_ICONSTOP);
     }
 }
