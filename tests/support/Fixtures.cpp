@@ -110,7 +110,8 @@ std::string FixtureFolder::Path(const std::string& name) const {
 
 std::string FixtureFolder::Create(const std::string& name, const std::string& sql) {
     const std::string path = Path(name);
-    ExecSql(path, sql);
+    // Written first, so that even a database without tables has its header.
+    ExecSql(path, "PRAGMA user_version = 1;" + sql);
     return path;
 }
 
