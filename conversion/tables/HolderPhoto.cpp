@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,10 @@ bool EnsurePrivateFolder(const std::string& folder) {
 
 void Pump() { QCoreApplication::processEvents(); }
 
+void RequireTempFolder(const std::string& folder) {
+    if (folder.empty()) throw std::runtime_error("no folder can take the temporary photo files");
+}
+
 }  // namespace
 
 std::string PhotoTypeCode(const std::string& fileName) {
@@ -136,6 +141,7 @@ void TfrmMain::ConvertHolderPhoto() {
     auto cleanUp = [&](const std::string& where) {
         LogSwallowed("HolderData", "photo " + ownFile + ": " + where, CurrentExceptionText());
         clearSurface();
+        if (strPhotoTempFolder.empty()) return;
         for (const std::string* path : {&strPhotoConvertPath, &strPhotoStorePath})
             if ((*path == tempBitmap || *path == tempJpeg) && *path != ownFile)
                 std::remove(path->c_str());
@@ -160,6 +166,7 @@ void TfrmMain::ConvertHolderPhoto() {
             if (typeCode == "ICO") {
                 try {
                     strPhotoStorePath.clear();
+                    RequireTempFolder(strPhotoTempFolder);
                     QImage icon;
                     if (!Decode(strPhotoConvertPath, "ico", icon))
                         throw std::runtime_error("not an icon");
@@ -189,6 +196,7 @@ void TfrmMain::ConvertHolderPhoto() {
                 // Bitmap step: the bitmap encoded as the temporary JPEG, then read back.
                 try {
                     strPhotoStorePath.clear();
+                    RequireTempFolder(strPhotoTempFolder);
                     loadSurface(strPhotoConvertPath);
                     Pump();
                     strPhotoStorePath = tempJpeg;
