@@ -91,7 +91,9 @@ Qt::ItemFlags TableListModel::flags(const QModelIndex& index) const {
 void TableListModel::DataSetChanged() {
     if (!enabled_) return;
     int rows = DataSetRows();
-    if (rows != rows_) {
+    bool reset = rows != rows_;
+    if (reset) {
+        // A reset drops the grid's current row: it is announced again below.
         beginResetModel();
         rows_ = rows;
         endResetModel();
@@ -103,7 +105,7 @@ void TableListModel::DataSetChanged() {
         current = dataSet_->RecNo();
         if (current >= rows_) current = rows_ - 1;
     }
-    if (current != currentRow_) {
+    if (reset || current != currentRow_) {
         int previous = currentRow_;
         currentRow_ = current;
         if (previous >= 0 && previous < rows_) emit headerDataChanged(Qt::Vertical, previous, previous);

@@ -1,0 +1,76 @@
+// The progress window: its look, Cancel, and that the operator cannot close it.
+#include <QCloseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
+
+namespace {
+
+struct ProgressWindowTest : ::testing::Test {
+    TfrmMain main;
+    TfrmMain* previousMain = frmMain;
+    std::unique_ptr<TfrmProcess> window;
+
+    void SetUp() override {
+        main.setGeometry(100, 80, 780, 580);
+        frmMain = &main;
+        window = std::make_unique<TfrmProcess>(&main);
+    }
+    void TearDown() override {
+        window.reset();
+        frmMain = previousMain;
+    }
+};
+
+TEST_F(ProgressWindowTest, ComesUpFramelessOnTopAndCentredOnTheMainWindow) {
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->bCancel);
+    EXPECT_EQ(window->size(), QSize(419, 79));
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0, 255, 255));
+    EXPECT_EQ(window->geometry().center(), main.frameGeometry().center());
+
+    EXPECT_EQ(window->prbMain->geometry(), QRect(19, 25, 380, 23));
+    EXPECT_EQ(window->prbMain->minimum(), 0);
+    EXPECT_EQ(window->prbMain->maximum(), 100);
+    EXPECT_EQ(window->btnCancel->geometry(), QRect(172, 51, 85, 25));
+    EXPECT_EQ(window->btnCancel->text(), "Cancel");
+    EXPECT_FALSE(window->btnCancel->icon().isNull());
+}
+
+TEST_F(ProgressWindowTest, CancelOnlyRaisesTheFlagAndTwiceIsOnce) {
+    QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(window->bCancel);
+    EXPECT_TRUE(window->isVisible());
+    QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+    EXPECT_TRUE(window->bCancel);
+    EXPECT_TRUE(window->isVisible());
+
+    // The run clears the flag; Escape then presses Cancel again.
+    window->bCancel = false;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(window->bCancel);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ProgressWindowTest, TheOperatorCannotCloseIt) {
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+
+    // What the window manager sends for Alt+F4 or a close command.
+    QCloseEvent request;
+    QCoreApplication::sendEvent(window.get(), &request);
+    EXPECT_FALSE(request.isAccepted());
+    EXPECT_TRUE(window->isVisible());
+
+    QTest::keyClick(window.get(), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->bCancel);
+}
+
+}  // namespace
