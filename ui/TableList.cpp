@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 
-#include <QApplication>
 #include <QBitmap>
 #include <QEvent>
 #include <QHeaderView>
@@ -17,8 +16,8 @@
 #include <QTableView>
 #include <QWheelEvent>
 
+#include "app/Application.h"
 #include "ui/LangText.h"
-#include "ui/MessageBox.h"
 #include "ui/TableListModel.h"
 #include "ui/TfrmMain.h"
 
@@ -81,12 +80,6 @@ QPixmap TransparentPicture(const QLabel* image) {
     return picture;
 }
 
-// The application's standard box for a failure that no handler caught.
-void ShowUncaught(const std::exception& e) {
-    AppMessageBox(QString::fromUtf8(e.what()), QApplication::applicationDisplayName(),
-                  MB_ICONSTOP);
-}
-
 }  // namespace
 
 void TfrmMain::SetUpTableGrid() {
@@ -142,13 +135,9 @@ void TfrmMain::SetUpTableGrid() {
 
     connect(dgdTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { dgdTableTitleClick(column); });
-    connect(dgdTable, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) {
-        try {
-            dgdTableDblClick();
-        } catch (const std::exception& e) {
-            ShowUncaught(e);
-        }
-    });
+    // A failure of the double click has no catch of its own: the standard box shows it.
+    connect(dgdTable, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { RunGuarded([this] { dgdTableDblClick(); }); });
 
     auto* filter = new TableGridFilter(*this, dgdTable);
     dgdTable->installEventFilter(filter);
