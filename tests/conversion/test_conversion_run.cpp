@@ -1,0 +1,222 @@
+// The convert button as the operator uses it: settings pointed at fixture
+// databases, tables ticked, btnExchang clicked; the boxes come from the
+// recorder and the outcome from the destination file.
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "conversion/ConverterLoop.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "ui/Panel.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
+
+namespace {
+
+using fixtures::FixtureFolder;
+using fixtures::QueryRows;
+using fixtures::QueryValue;
+using Rows = std::vector<std::vector<std::string>>;
+
+const char* const kOldRows =
+    "INSERT INTO DepartmentData VALUES ('1', 'Sales');"
+    "INSERT INTO DepartmentData VALUES ('2', 'Stores');"
+    "INSERT INTO DepartmentData VALUES ('3', 'Workshop');"
+    "INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo) "
+    "VALUES ('100', 'J100', 'Ann Lee', '1');"
+    "INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo) "
+    "VALUES ('101', 'J101', 'Bo Chan', '2');";
+
+// Runs `action` once, at the first turn of the message loop at which `ready` holds.
+class WhenReady {
+public:
+    WhenReady(std::function<bool()> ready, std::function<void()> action)
+        : ready_(std::move(ready)), action_(std::move(action)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (!ready_()) return;
+            timer_.stop();
+            fired = true;
+            action_();
+        });
+        timer_.start();
+    }
+    bool fired = false;
+
+private:
+    std::function<bool()> ready_;
+    std::function<void()> action_;
+    QTimer timer_;
+};
+
+class ConversionRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.btnEngClick();   // status texts in English
+        oldPath = folder.CreateOld(kOldRows);
+        newPath = folder.CreateNew();
+        fixtures::PointWindowAt(window, oldPath, newPath);
+    }
+    void TearDown() override { FreeProgressWindow(); }
+
+    void Convert() { window.btnExchang->click(); }
+    bool StatusIs(const char* text) { return window.StatusText() == QString(text); }
+    bool InSchemaStep() { return window.StatusText().startsWith("Convert Database "); }
+    std::string Count(const std::string& table) {
+        return QueryValue(newPath, "SELECT count(*) FROM " + table);
+    }
+    bool OnlyOkBox() const {
+        return boxes.boxes.size() == 1 && boxes.boxes[0].text == "OK!!" &&
+               boxes.boxes[0].title == "System Message" && boxes.boxes[0].flags == 0x40;
+    }
+    // What every ending leaves, whatever happened in between.
+    void ExpectWindowGivenBack() {
+        EXPECT_TRUE(window.Panel1->isEnabled());
+        EXPECT_TRUE(window.Panel2->isEnabled());
+        EXPECT_EQ(window.StatusText(), "");
+        EXPECT_FALSE(window.adoSource.Connected());
+        EXPECT_FALSE(window.adoDestination1.Connected());
+        EXPECT_FALSE(window.adoDestination2.Connected());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(window.RunInProgress());
+    }
+
+    FixtureFolder folder;
+    TfrmMain window;
+    MessageBoxRecorder boxes;
+    std::string oldPath;
+    std::string newPath;
+};
+
+TEST_F(ConversionRun, NothingTickedStillAlignsCleansUpAndSaysOk) {
+    folder.CreateTemplate();
+    fixtures::TickOnly(window, {});
+    Convert();
+
+    EXPECT_TRUE(OnlyOkBox());
+    EXPECT_EQ(Count("MonitorIPData"), "2");   // the schema step
+    EXPECT_EQ(QueryValue(newPath, "SELECT TitleName FROM OccupationTitle"),
+              "OccupationTitleName #1");   // the holder clean-up
+    EXPECT_EQ(Count("DepartmentData"), "1");
+    EXPECT_EQ(frmProcess, nullptr);
+    EXPECT_EQ(window.cdsTable.RecNo(), 0);
+    ExpectWindowGivenBack();
+}
+
+TEST_F(ConversionRun, TickedTablesAreConvertedInListOrder) {
+    fixtures::TickOnly(window, {"HolderData", "DepartmentData"});
+    Convert();
+
+    EXPECT_TRUE(OnlyOkBox());
+    EXPECT_EQ(QueryRows(newPath, "SELECT DepartmentNo, DepartmentName FROM DepartmentData "
+                                 "ORDER BY DepartmentNo"),
+              (Rows{{"1", "Sales"}, {"2", "Stores"}, {"3", "Workshop"}}));
+    // Departments were there before the holders looked them up.
+    EXPECT_EQ(QueryRows(newPath, "SELECT HolderNo, DepartmentNo FROM HolderData ORDER BY HolderNo"),
+              (Rows{{"100", "1"}, {"101", "2"}}));
+    ExpectWindowGivenBack();
+}
+
+TEST_F(ConversionRun, CancelDuringAConverterStopsTheWalkButNotTheCleanUp) {
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
+    WhenReady cancel([&] { return StatusIs("DepartmentData 1 / 3"); },
+                     [&] { frmProcess->btnCancel->click(); });
+    Convert();
+
+    ASSERT_TRUE(cancel.fired);
+    EXPECT_TRUE(OnlyOkBox());
+    // The row in progress finished; no further row and no further table.
+    EXPECT_EQ(QueryRows(newPath, "SELECT DepartmentNo FROM DepartmentData"), (Rows{{"1"}}));
+    EXPECT_EQ(Count("HolderData"), "0");
+    EXPECT_EQ(Count("OccupationType"), "1");
+    EXPECT_EQ(frmProcess, nullptr);
+    ExpectWindowGivenBack();
+}
+
+TEST_F(ConversionRun, CancelDuringTheSchemaStepIsDropped) {
+    folder.CreateTemplate();
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
+    WhenReady cancel([&] { return InSchemaStep(); }, [&] { frmProcess->btnCancel->click(); });
+    Convert();
+
+    ASSERT_TRUE(cancel.fired);
+    EXPECT_TRUE(OnlyOkBox());
+    EXPECT_EQ(Count("DepartmentData"), "3");
+    EXPECT_EQ(Count("HolderData"), "2");
+    ExpectWindowGivenBack();
+}
+
+TEST_F(ConversionRun, FailedTestConvertsNothingAndShowsOnlyItsBox) {
+    folder.CreateTemplate();
+    fixtures::TickOnly(window, {"DepartmentData"});
+    EnsureProgressWindow();   // left standing by an earlier run
+    window.edAccessPath01->setText(QString::fromStdString(folder.Path("missing.mdb")));
+    Convert();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Wrong Message");
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("VELK4C "));
+    EXPECT_EQ(Count("DepartmentData"), "0");
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM sqlite_master WHERE name = "
+                                  "'MonitorIPData'"),
+              "0");
+    EXPECT_EQ(frmProcess, nullptr);
+    ExpectWindowGivenBack();
+}
+
+TEST_F(ConversionRun, FailureEscapingTheRunLeavesTheProgressWindowForTheNextRun) {
+    folder.CreateTemplate();
+    fixtures::TickOnly(window, {"DepartmentData"});
+    // The destination vanishes during the schema step: it cannot be opened again.
+    WhenReady vanish([&] { return InSchemaStep(); }, [&] {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((newPath + suffix).c_str());
+    });
+    Convert();
+
+    ASSERT_TRUE(vanish.fired);
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_NE(frmProcess, nullptr);
+    TfrmProcess* standing = frmProcess;
+    ExpectWindowGivenBack();
+
+    // The next run finds the destination again and reuses the window.
+    folder.CreateNew();
+    TfrmProcess* used = nullptr;
+    WhenReady look([&] { return window.RunInProgress() && InSchemaStep(); },
+                   [&] { used = frmProcess; });
+    Convert();
+
+    EXPECT_EQ(used, standing);
+    EXPECT_TRUE(OnlyOkBox());
+    EXPECT_EQ(Count("DepartmentData"), "3");
+    EXPECT_EQ(frmProcess, nullptr);
+}
+
+TEST_F(ConversionRun, ClosingTheWindowDuringARunCancelsAndClosesAtTheEnd) {
+    // Shown first: showing the window sets its defaults.
+    window.show();
+    window.btnEngClick();
+    fixtures::PointWindowAt(window, oldPath, newPath);
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
+    WhenReady close([&] { return StatusIs("DepartmentData 1 / 3"); }, [&] { window.close(); });
+    Convert();
+
+    ASSERT_TRUE(close.fired);
+    EXPECT_EQ(Count("DepartmentData"), "1");
+    EXPECT_EQ(Count("HolderData"), "0");
+    EXPECT_EQ(Count("OccupationTitle"), "1");   // the clean-up still ran
+    EXPECT_FALSE(window.isVisible());
+    ExpectWindowGivenBack();
+}
+
+}  // namespace

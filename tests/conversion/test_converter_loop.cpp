@@ -1,0 +1,191 @@
+// The common converter loop: its statement pieces byte for byte, and the loop
+// run the way a converter runs it, on fixture databases.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "conversion/ConverterLoop.h"
+#include "tests/support/Fixtures.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
+
+namespace {
+
+using fixtures::FixtureFolder;
+using fixtures::JetConnectionString;
+using fixtures::QueryRows;
+using fixtures::QueryValue;
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+
+TEST(ConverterPieces, TextValueTrimsControlBytesAndBlanksOnly) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {std::string("\0\t 12 \r\n\x1f", 8), "12"},
+        {" a b ", "a b"},
+        {"\x21x\x21", "\x21x\x21"},                 // 33 is kept
+        {"\xE9\x99\xB3 ", "\xE9\x99\xB3"},          // UTF-8 bytes are above 32
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrimText(c.in), c.out) << c.in;
+}
+
+TEST(ConverterPieces, StatementsAreByteForByte) {
+    EXPECT_EQ(EmptyingStatement("CardData", false), " DELETE FROM CardData ");
+    EXPECT_EQ(EmptyingStatement("CardData", true), " TRUNCATE TABLE CardData ");
+    EXPECT_EQ(WriteCursorStatement("Timer"), " SELECT * FROM Timer ");
+    const std::string filter =
+        "  WHERE ((ControllerType='KV480X' OR ControllerType='KV480Y' OR "
+        "ControllerType='KV480Z') AND LinkFlag = true) ";
+    EXPECT_EQ(kControllerFilter, filter);
+    EXPECT_EQ(std::string(kControllerStatement),
+              " SELECT * FROM ControllerData WHERE ((ControllerType='KV480X' OR "
+              "ControllerType='KV480Y' OR ControllerType='KV480Z') AND LinkFlag = true) ");
+    EXPECT_EQ(std::string(kDeviceGateStatement), " SELECT * FROM DeviceUnit WHERE DeviceNo<=99 ");
+
+    const std::string head = " SELECT T2.*" + Blanks(53);
+    const std::string join = "    AND ( T1.ControllerNo = T2.ControllerNo" + Blanks(20) + ") ";
+    ASSERT_EQ(head.size(), 65u);
+    ASSERT_EQ(join.size(), 65u);
+    EXPECT_EQ(ControllerJoin("CRTimerData", {}, "T1.ControllerNo,TimerNo"),
+              head + "   FROM CRTimerData T2,ControllerData T1" + Blanks(25) + filter + join +
+                  "  ORDER BY T1.ControllerNo,TimerNo" + Blanks(31));
+    // Further lines go between the join and the order, as they are.
+    const std::string month = "    AND ( T2.YearMonth >= '202612' )" + Blanks(19);
+    const std::string dayType = "    AND ( T2.DayType <> '0000000000000000000000000000000' )      ";
+    EXPECT_EQ(ControllerJoin("CRHolidayData", {month, dayType}, "T1.ControllerNo,T2.YearMonth"),
+              head + "   FROM CRHolidayData T2,ControllerData T1" + Blanks(23) + filter + join +
+                  month + dayType + "  ORDER BY T1.ControllerNo,T2.YearMonth" + Blanks(26));
+    // A piece longer than the width is kept whole.
+    EXPECT_EQ(PadRight(std::string(70, 'x'), 65), std::string(70, 'x'));
+}
+
+// A converter of departments built on the loop, as the table converters are.
+class ConverterLoopRun : public ::testing::Test {
+protected:
+    void Open(const std::string& oldRows, const std::string& newSql) {
+        oldPath = folder.CreateOld(oldRows);
+        newPath = folder.Create("MARDON.mdb", newSql);
+        window.adoSource.ConnectionString = JetConnectionString(oldPath);
+        window.adoSource.Open();
+        window.adoDestination1.ConnectionString = JetConnectionString(newPath);
+        window.adoDestination1.RequireWritable = true;
+        window.adoDestination1.Open();
+        EnsureProgressWindow();
+    }
+    void TearDown() override {
+        window.adoSource.Close();
+        window.adoDestination1.Close();
+        FreeProgressWindow();
+    }
+    // Departments by number; `during` runs inside each row's work.
+    void ConvertDepartments(const std::function<void(ConverterLoop&)>& during = {}) {
+        ConverterLoop loop(window, "DepartmentData", 0);
+        db::Query& cursor = window.adqDepartment;
+        loop.Run(
+            [&] {
+                loop.Empty(cursor);
+                loop.OpenWriteCursor(cursor);
+                loop.OpenSource(" SELECT * FROM DepartmentData ORDER BY DepartmentNo ");
+                loop.ForEachRow([&] {
+                    const std::string no = loop.Text("DepartmentNo");
+                    loop.UpdateOrAppend(cursor, {"DepartmentNo"}, {no}, [&](bool) {
+                        cursor.FieldByName("DepartmentNo").SetAsString(no);
+                        cursor.FieldByName("DepartmentName").SetAsString(loop.Text("DepartmentName"));
+                    });
+                    if (during) during(loop);
+                });
+            },
+            {&cursor, &window.adqMain});
+        counter = loop.Counter();
+    }
+
+    FixtureFolder folder;
+    TfrmMain window;
+    std::string oldPath, newPath;
+    int counter = 0;
+};
+
+const char* const kThreeDepartments =
+    "INSERT INTO DepartmentData VALUES ('1', 'Sales');"
+    "INSERT INTO DepartmentData VALUES ('2', 'Stores');"
+    "INSERT INTO DepartmentData VALUES ('3', 'Workshop');";
+
+TEST_F(ConverterLoopRun, FailedRowIsCountedAndDoesNotBlockTheNext) {
+    // The destination's number is numeric: the old number "B" cannot be stored.
+    Open("INSERT INTO DepartmentData VALUES ('1', 'Sales');"
+         "INSERT INTO DepartmentData VALUES ('B', 'Broken');"
+         "INSERT INTO DepartmentData VALUES ('C', 'Closed');"
+         "INSERT INTO DepartmentData VALUES (' 7 ', 'Stores');",
+         "CREATE TABLE DepartmentData (DepartmentNo INT PRIMARY KEY, DepartmentName VARCHAR(40),"
+         " Description VARCHAR(40));"
+         "INSERT INTO DepartmentData VALUES (7, 'Old name', 'kept');");
+    ConvertDepartments();
+
+    EXPECT_EQ(QueryRows(newPath, "SELECT DepartmentNo, DepartmentName, Description FROM "
+                                 "DepartmentData ORDER BY DepartmentNo"),
+              (Rows{{"1", "Sales", ""}, {"7", "Stores", "kept"}}));
+    EXPECT_EQ(frmProcess->prbMain->maximum(), 4);
+    EXPECT_EQ(frmProcess->prbMain->value(), 4);
+    EXPECT_EQ(window.StatusText(), QString::fromUtf8("\xE9\x83\xA8\xE9\x96\x80 4 / 4"));
+    // The closes of the converter's list ran.
+    EXPECT_FALSE(window.adqDepartment.Active());
+    EXPECT_FALSE(window.adqMain.Active());
+}
+
+TEST_F(ConverterLoopRun, CancelStopsBeforeTheNextRow) {
+    Open(kThreeDepartments, fixtures::SqlFile("new.sql"));
+    ConvertDepartments([](ConverterLoop& loop) {
+        if (loop.Counter() == 2) frmProcess->btnCancel->click();
+    });
+    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(DepartmentNo) FROM DepartmentData"), "1,2");
+}
+
+TEST_F(ConverterLoopRun, EmptySourceStillEmptiesAndKeepsTheStatus) {
+    Open("", fixtures::SqlFile("new.sql") + "INSERT INTO DepartmentData VALUES ('9', 'x', '');");
+    window.cbxDelete->setChecked(true);
+    window.SetStatusText("previous 5 / 5");
+    ConvertDepartments();
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM DepartmentData"), "0");
+    EXPECT_EQ(frmProcess->prbMain->maximum(), 0);
+    EXPECT_EQ(window.StatusText(), "previous 5 / 5");
+}
+
+TEST_F(ConverterLoopRun, RefusedEmptyingConvertsNothingAndEndsQuietly) {
+    // No DepartmentData in the destination: the emptying statement fails.
+    Open(kThreeDepartments, "CREATE TABLE Other (A INT);");
+    window.cbxDelete->setChecked(true);
+    EXPECT_NO_THROW(ConvertDepartments());
+    EXPECT_EQ(counter, 0);
+    EXPECT_FALSE(window.adqMain.Active());
+}
+
+TEST_F(ConverterLoopRun, DeviceGateTakesOnlyDevicesUpTo99) {
+    Open("", fixtures::SqlFile("new.sql") +
+                 "INSERT INTO DeviceUnit (DeviceNo) VALUES (1);"
+                 "INSERT INTO DeviceUnit (DeviceNo) VALUES (99);"
+                 "INSERT INTO DeviceUnit (DeviceNo) VALUES (100);");
+    ConverterLoop loop(window, "Timer", 5);
+    loop.OpenDeviceGate();
+    struct Case {
+        const char* controllerNo;
+        bool in;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"01", true}, Case{"99", true}, Case{"100", false},
+                          Case{"2", false}, Case{"", false}})
+        EXPECT_EQ(loop.InDeviceGate(c.controllerNo), c.in) << c.controllerNo;
+    window.adqDeviceUnit.Close();
+}
+
+}  // namespace
