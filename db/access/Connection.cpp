@@ -1,17 +1,58 @@
 #include "db/access/Connection.h"
 
+#include <algorithm>
+#include <iostream>
+
+#include "db/access/DataSet.h"
+#include "db/access/Query.h"
+
 namespace db {
 
-Connection::~Connection() { Close(); }
-void Connection::Open() { backend_ = OpenBackend(ConnectionString, RequireWritable); }
-void Connection::Close() { backend_.reset(); }
+Connection::~Connection() {
+    Close();
+    for (Query* query : queries_) query->Detached();
+}
+
+void Connection::Open() {
+    Close();
+    backend_ = OpenBackend(ConnectionString, RequireWritable);
+}
+
+void Connection::Close() {
+    if (!backend_) return;
+    for (Query* query : queries_) query->Close();
+    try {
+        backend_->Commit();
+    } catch (const DbError& e) {
+        std::cerr << "closing " << backend_->Describe() << ": " << e.what() << "\n";
+    }
+    backend_.reset();
+}
+
 void Connection::GetTableNames(std::vector<std::string>& names) { names = backend().TableNames(); }
-void Connection::OpenIndexSchema(DataSet&) { throw DbError("OpenIndexSchema: not implemented"); }
+
+void Connection::OpenIndexSchema(DataSet& into) {
+    RowSet rows;
+    ColumnInfo name;
+    name.name = "INDEX_NAME";
+    name.type = FieldType::String;
+    name.size = 128;
+    ColumnInfo table = name;
+    table.name = "TABLE_NAME";
+    rows.columns = {name, table};
+    for (const auto& index : backend().Indexes()) rows.rows.push_back({Variant(index.name), Variant(index.table)});
+    into.Load(std::move(rows));
+}
+
 Backend& Connection::backend() {
-    if (!backend_) throw DbError("connection is not open");
+    if (!backend_) throw DbError("the connection is not open");
     return *backend_;
 }
-void Connection::Attach(Query* query) { queries_.push_back(query); }
-void Connection::Detach(Query*) {}
+
+void Connection::Attach(Query* query) {
+    if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) queries_.push_back(query);
+}
+
+void Connection::Detach(Query* query) { queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end()); }
 
 }  // namespace db

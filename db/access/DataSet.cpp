@@ -1,67 +1,666 @@
 #include "db/access/DataSet.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 namespace db {
 
 namespace {
-[[noreturn]] void NotYet(const char* what) { throw DbError(std::string(what) + ": not implemented"); }
+
 const Variant kNull;
-const std::string kEmpty;
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+bool IsIntegerClass(FieldType t) {
+    return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::AutoInc;
+}
+
+// Characters, not bytes, of a UTF-8 text.
+size_t CharCount(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+bool TextToInteger(const std::string& raw, std::int64_t& out) {
+    const std::string text = TrimBlanks(raw);
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (!errno && *end == 0) {
+        out = v;
+        return true;
+    }
+    // "7.0" is a whole number too.
+    double d = 0;
+    end = nullptr;
+    d = std::strtod(text.c_str(), &end);
+    if (*end || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9.2e18) return false;
+    out = static_cast<std::int64_t>(d);
+    return true;
+}
+
+bool TextToFloat(const std::string& raw, double& out) {
+    const std::string text = TrimBlanks(raw);
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double d = std::strtod(text.c_str(), &end);
+    if (*end || !std::isfinite(d)) return false;
+    // strtod also reads hexadecimal and "infinity"; a column takes decimal numbers only.
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+' && c != 'e' &&
+            c != 'E')
+            return false;
+    out = d;
+    return true;
+}
+
+bool TextToBool(const std::string& raw, bool& out) {
+    const std::string text = Lower(TrimBlanks(raw));
+    if (text == "true" || text == "yes" || text == "on") return out = true, true;
+    if (text == "false" || text == "no" || text == "off") return out = false, true;
+    std::int64_t n = 0;
+    if (TextToInteger(text, n)) return out = n != 0, true;
+    return false;
+}
+
+const char* ClassName(FieldType t) {
+    switch (t) {
+    case FieldType::SmallInt: return "small integer";
+    case FieldType::Integer: return "integer";
+    case FieldType::AutoInc: return "auto-increment";
+    case FieldType::Float: return "floating point";
+    case FieldType::DateTime: return "date/time";
+    case FieldType::Memo: return "memo";
+    case FieldType::Blob: return "blob";
+    case FieldType::Boolean: return "boolean";
+    case FieldType::String: return "string";
+    case FieldType::Other: break;
+    }
+    return "other";
+}
+
+// Days since 30 December 1899 as a date/time (the OLE date numbering).
+DateTime FromDays(double days) {
+    DateTime t;
+    t.msec = static_cast<std::int64_t>(std::llround(days * 86400000.0));
+    return t;
+}
+
+// A value as a whole key part for Locate: two values give the same text
+// exactly when they are equal in their column's class.
+std::string KeyPart(const Variant& v, bool noCase) {
+    switch (v.kind()) {
+    case Variant::Kind::Null: return "n";
+    case Variant::Kind::Integer: return "i" + std::to_string(v.asInt());
+    case Variant::Kind::Float: {
+        const double d = v.asFloat();
+        if (d == std::floor(d) && std::fabs(d) < 9.2e18) return "i" + std::to_string(static_cast<std::int64_t>(d));
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "f%.17g", d);
+        return buf;
+    }
+    case Variant::Kind::Bool: return v.asBool() ? "b1" : "b0";
+    case Variant::Kind::DateTime: return "d" + std::to_string(v.asDateTime().msec);
+    case Variant::Kind::Text: return "s" + (noCase ? Lower(v.asText()) : v.asText());
+    case Variant::Kind::Blob: return "x" + v.asBlob().bytes;
+    }
+    return {};
+}
+
+void AppendKeyPart(std::string& key, const std::string& part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+}
+
 }  // namespace
 
-struct DataSet::LocateIndex {};
+// ---------------------------------------------------------------- Field
 
-const std::string& Field::FieldName() const { return index_ < (int)owner_->columns_.size() ? owner_->columns_[index_].name : kEmpty; }
+const std::string& Field::FieldName() const { return owner_->columns_[index_].name; }
 FieldType Field::DataType() const { return owner_->columns_[index_].type; }
 int Field::Size() const { return owner_->columns_[index_].size; }
-bool Field::IsNull() const { return true; }
-Variant Field::Value() const { return {}; }
-std::string Field::AsString() const { return {}; }
-long long Field::AsInteger() const { return 0; }
-double Field::AsFloat() const { return 0; }
-DateTime Field::AsDateTime() const { return {}; }
-bool Field::AsBoolean() const { return false; }
-void Field::SetAsString(const std::string&) { NotYet("SetAsString"); }
-void Field::SetAsInteger(long long) { NotYet("SetAsInteger"); }
-void Field::SetAsFloat(double) { NotYet("SetAsFloat"); }
-void Field::SetAsDateTime(DateTime) { NotYet("SetAsDateTime"); }
-void Field::SetAsBoolean(bool) { NotYet("SetAsBoolean"); }
-void Field::SetValue(const Variant&) { NotYet("SetValue"); }
-void Field::Clear() { NotYet("Clear"); }
-void Field::LoadFromFile(const std::string&) { NotYet("LoadFromFile"); }
+
+bool Field::IsNull() const { return owner_->Current(index_).isNull(); }
+Variant Field::Value() const { return owner_->Current(index_); }
+std::string Field::AsString() const { return owner_->Current(index_).toString(); }
+
+long long Field::AsInteger() const {
+    const Variant& v = owner_->Current(index_);
+    switch (v.kind()) {
+    case Variant::Kind::Null: return 0;
+    case Variant::Kind::Integer: return v.asInt();
+    case Variant::Kind::Float: return std::llround(v.asFloat());
+    case Variant::Kind::Bool: return v.asBool() ? 1 : 0;
+    case Variant::Kind::DateTime: return v.asDateTime().msec / 86400000;
+    case Variant::Kind::Text: {
+        std::int64_t n = 0;
+        if (TextToInteger(v.asText(), n)) return n;
+        break;
+    }
+    case Variant::Kind::Blob: break;
+    }
+    throw DbError("field " + FieldName() + ": \"" + v.toString().substr(0, 50) + "\" is not an integer");
+}
+
+double Field::AsFloat() const {
+    const Variant& v = owner_->Current(index_);
+    switch (v.kind()) {
+    case Variant::Kind::Null: return 0;
+    case Variant::Kind::Integer: return static_cast<double>(v.asInt());
+    case Variant::Kind::Float: return v.asFloat();
+    case Variant::Kind::Bool: return v.asBool() ? 1 : 0;
+    case Variant::Kind::DateTime: return static_cast<double>(v.asDateTime().msec) / 86400000.0;
+    case Variant::Kind::Text: {
+        double d = 0;
+        if (TextToFloat(v.asText(), d)) return d;
+        break;
+    }
+    case Variant::Kind::Blob: break;
+    }
+    throw DbError("field " + FieldName() + ": \"" + v.toString().substr(0, 50) + "\" is not a number");
+}
+
+DateTime Field::AsDateTime() const {
+    const Variant& v = owner_->Current(index_);
+    switch (v.kind()) {
+    case Variant::Kind::Null: return DateTime{};
+    case Variant::Kind::DateTime: return v.asDateTime();
+    case Variant::Kind::Integer: return FromDays(static_cast<double>(v.asInt()));
+    case Variant::Kind::Float: return FromDays(v.asFloat());
+    case Variant::Kind::Text: {
+        DateTime t;
+        if (DateTime::Parse(v.asText(), t)) return t;
+        break;
+    }
+    default: break;
+    }
+    throw DbError("field " + FieldName() + ": \"" + v.toString().substr(0, 50) + "\" is not a date/time");
+}
+
+bool Field::AsBoolean() const {
+    const Variant& v = owner_->Current(index_);
+    switch (v.kind()) {
+    case Variant::Kind::Null: return false;
+    case Variant::Kind::Bool: return v.asBool();
+    case Variant::Kind::Integer: return v.asInt() != 0;
+    case Variant::Kind::Float: return v.asFloat() != 0;
+    case Variant::Kind::Text: {
+        bool b = false;
+        if (TextToBool(v.asText(), b)) return b;
+        break;
+    }
+    default: break;
+    }
+    throw DbError("field " + FieldName() + ": \"" + v.toString().substr(0, 50) + "\" is not a boolean");
+}
+
+void Field::SetAsString(const std::string& text) { SetValue(Variant(text)); }
+void Field::SetAsInteger(long long value) { SetValue(Variant(static_cast<std::int64_t>(value))); }
+void Field::SetAsFloat(double value) { SetValue(Variant(value)); }
+void Field::SetAsDateTime(DateTime value) { SetValue(Variant(value)); }
+void Field::SetAsBoolean(bool value) { SetValue(Variant(value)); }
+void Field::SetValue(const Variant& value) { owner_->SetCurrent(index_, owner_->Coerce(index_, value)); }
+void Field::Clear() { owner_->SetCurrent(index_, Variant()); }
+
+void Field::LoadFromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DbError("field " + FieldName() + ": cannot read file " + path);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw DbError("field " + FieldName() + ": cannot read file " + path);
+    SetValue(Variant(Blob{std::move(bytes)}));
+}
+
+// ---------------------------------------------------------------- DataSet
+
+// Rows by their key on a list of columns, built on the first Locate with
+// those columns and kept up to date by every post.
+struct DataSet::LocateIndex {
+    std::string name;                // lower-case field list, as Locate got it
+    std::vector<int> columns;
+    std::vector<std::string> keys;   // per row
+    std::unordered_map<std::string, std::vector<int>> rows;   // key -> rows, ascending
+};
 
 DataSet::DataSet() = default;
 DataSet::~DataSet() = default;
-void DataSet::Close() { state_ = State::Inactive; }
-void DataSet::First() {}
-void DataSet::Next() {}
-void DataSet::Prior() {}
-void DataSet::Last() {}
-bool DataSet::Eof() const { return true; }
-bool DataSet::Bof() const { return true; }
-bool DataSet::IsEmpty() const { return true; }
-int DataSet::RecordCount() const { return 0; }
-int DataSet::RecNo() const { return -1; }
-void DataSet::MoveTo(int) {}
-bool DataSet::Locate(const std::string&, const std::vector<std::string>&) { NotYet("Locate"); }
-void DataSet::Edit() { NotYet("Edit"); }
-void DataSet::Append() { NotYet("Append"); }
-void DataSet::Post() { NotYet("Post"); }
-void DataSet::Cancel() {}
-void DataSet::Delete() { NotYet("Delete"); }
-Field& DataSet::FieldByName(const std::string& name) { NotYet(("FieldByName " + name).c_str()); }
-Field* DataSet::FindField(const std::string&) { return nullptr; }
-Field& DataSet::Fields(int) { NotYet("Fields"); }
-int DataSet::FieldCount() const { return 0; }
-void DataSet::ClearFieldDefs() {}
-void DataSet::AddFieldDef(const std::string&, FieldType, int) {}
-void DataSet::CreateDataSet() {}
-void DataSet::EmptyDataSet() {}
-void DataSet::Load(RowSet) {}
-const Variant& DataSet::ValueAt(int, int) const { return kNull; }
+
+void DataSet::Close() {
+    state_ = State::Inactive;
+    rows_.clear();
+    buffer_.clear();
+    changed_.clear();
+    current_ = -1;
+    eof_ = bof_ = true;
+    DropIndexes();
+    Notify();
+}
+
+void DataSet::Notify() {
+    if (observer_) observer_();
+}
+
+void DataSet::First() {
+    CancelPending();
+    current_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    Notify();
+}
+
+void DataSet::Next() {
+    CancelPending();
+    if (current_ + 1 < static_cast<int>(rows_.size())) {
+        ++current_;
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+    Notify();
+}
+
+void DataSet::Prior() {
+    CancelPending();
+    if (current_ > 0) {
+        --current_;
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+    Notify();
+}
+
+void DataSet::Last() {
+    CancelPending();
+    current_ = static_cast<int>(rows_.size()) - 1;
+    eof_ = true;
+    bof_ = rows_.empty();
+    Notify();
+}
+
+bool DataSet::Eof() const { return !Active() || eof_; }
+bool DataSet::Bof() const { return !Active() || bof_; }
+bool DataSet::IsEmpty() const { return rows_.empty() && state_ != State::Insert; }
+int DataSet::RecordCount() const { return static_cast<int>(rows_.size()); }
+int DataSet::RecNo() const { return current_; }
+
+void DataSet::MoveTo(int row) {
+    CheckActive();
+    CancelPending();
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        throw DbError("row " + std::to_string(row) + " is out of range");
+    current_ = row;
+    eof_ = bof_ = false;
+    Notify();
+}
+
+void DataSet::CheckActive() const {
+    if (!Active()) throw DbError("dataset is not open");
+}
+
+// A change that was neither posted nor cancelled (its row failed half-way)
+// is dropped when the dataset moves on: a failed row is skipped, never
+// written half-filled.
+void DataSet::CancelPending() {
+    if (state_ == State::Edit || state_ == State::Insert) Cancel();
+}
+
+bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string>& values) {
+    CheckActive();
+    CancelPending();
+    // The field list: names joined by ";".
+    std::vector<int> columns;
+    std::string list;
+    std::stringstream in(keyFields);
+    for (std::string name; std::getline(in, name, ';');) {
+        name = TrimBlanks(name);
+        Field* field = FindField(name);
+        if (!field) throw DbError("Locate: no field \"" + name + "\"");
+        columns.push_back(field->Index());
+        list += std::to_string(field->Index()) + ";";
+    }
+    if (columns.empty() || columns.size() != values.size())
+        throw DbError("Locate: " + std::to_string(columns.size()) + " fields but " +
+                      std::to_string(values.size()) + " values");
+
+    // Each value as its column stores it: "007" finds 7 in a numeric column,
+    // "" finds NULL where an empty text stores NULL. A value that its
+    // column cannot hold matches no row.
+    std::string key;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Variant v;
+        try {
+            v = Coerce(columns[i], Variant(values[i]));
+        } catch (const DbError&) {
+            return false;
+        }
+        AppendKeyPart(key, KeyPart(v, columns_[columns[i]].noCase));
+    }
+
+    LocateIndex* index = nullptr;
+    for (auto& candidate : indexes_)
+        if (candidate->name == list) index = candidate.get();
+    if (!index) {
+        auto built = std::make_unique<LocateIndex>();
+        built->name = list;
+        built->columns = columns;
+        built->keys.reserve(rows_.size());
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            built->keys.push_back(RowKey(*built, static_cast<int>(r)));
+            built->rows[built->keys.back()].push_back(static_cast<int>(r));
+        }
+        indexes_.push_back(std::move(built));
+        index = indexes_.back().get();
+    }
+    const auto found = index->rows.find(key);
+    if (found == index->rows.end() || found->second.empty()) return false;
+    current_ = found->second.front();
+    eof_ = bof_ = false;
+    Notify();
+    return true;
+}
+
+std::string DataSet::RowKey(const LocateIndex& index, int row) const {
+    std::string key;
+    for (int c : index.columns) AppendKeyPart(key, KeyPart(rows_[row][c], columns_[c].noCase));
+    return key;
+}
+
+void DataSet::DropIndexes() { indexes_.clear(); }
+
+void DataSet::UpdateIndexes(int row) {
+    for (auto& index : indexes_) {
+        std::string key = RowKey(*index, row);
+        if (row == static_cast<int>(index->keys.size())) {
+            index->keys.push_back(key);
+            index->rows[key].push_back(row);   // a new last row: the list stays ascending
+            continue;
+        }
+        std::string& old = index->keys[row];
+        if (old == key) continue;
+        auto& oldRows = index->rows[old];
+        oldRows.erase(std::lower_bound(oldRows.begin(), oldRows.end(), row));
+        if (oldRows.empty()) index->rows.erase(old);
+        auto& newRows = index->rows[key];
+        newRows.insert(std::lower_bound(newRows.begin(), newRows.end(), row), row);
+        old = std::move(key);
+    }
+}
+
+void DataSet::Edit() {
+    CheckActive();
+    if (state_ == State::Edit) return;
+    CancelPending();
+    if (current_ < 0 || current_ >= static_cast<int>(rows_.size()))
+        throw DbError("Edit: no current row");
+    buffer_ = rows_[current_];
+    changed_.assign(columns_.size(), false);
+    state_ = State::Edit;
+}
+
+void DataSet::Append() {
+    CheckActive();
+    CancelPending();
+    buffer_.assign(columns_.size(), Variant());
+    changed_.assign(columns_.size(), false);
+    state_ = State::Insert;
+    Notify();
+}
+
+void DataSet::Post() {
+    if (state_ != State::Edit && state_ != State::Insert) {
+        CheckActive();
+        return;
+    }
+    try {
+        if (state_ == State::Edit) {
+            if (std::find(changed_.begin(), changed_.end(), true) != changed_.end()) {
+                ApplyUpdate(current_, rows_[current_], buffer_, changed_);
+                rows_[current_] = std::move(buffer_);
+                UpdateIndexes(current_);
+            }
+        } else {
+            ApplyInsert(buffer_, changed_);
+            rows_.push_back(std::move(buffer_));
+            current_ = static_cast<int>(rows_.size()) - 1;
+            UpdateIndexes(current_);
+            eof_ = bof_ = false;
+        }
+    } catch (...) {
+        // A refused row is dropped, so that it cannot block the rows after it.
+        Cancel();
+        throw;
+    }
+    buffer_.clear();
+    changed_.clear();
+    state_ = State::Browse;
+    Notify();
+}
+
+void DataSet::Cancel() {
+    if (state_ == State::Edit || state_ == State::Insert) state_ = State::Browse;
+    buffer_.clear();
+    changed_.clear();
+    Notify();
+}
+
+void DataSet::Delete() {
+    CheckActive();
+    CancelPending();
+    if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) throw DbError("Delete: no current row");
+    ApplyDelete(current_, rows_[current_]);
+    rows_.erase(rows_.begin() + current_);
+    DropIndexes();
+    if (current_ >= static_cast<int>(rows_.size())) current_ = static_cast<int>(rows_.size()) - 1;
+    eof_ = bof_ = rows_.empty();
+    if (!rows_.empty()) eof_ = false;
+    Notify();
+}
+
+Field& DataSet::FieldByName(const std::string& name) {
+    Field* field = FindField(name);
+    if (!field) throw DbError("no field \"" + name + "\"" + (Describe().empty() ? "" : " in " + Describe()));
+    return *field;
+}
+
+Field* DataSet::FindField(const std::string& name) {
+    const auto it = byName_.find(Lower(name));
+    return it == byName_.end() ? nullptr : fields_[it->second].get();
+}
+
+Field& DataSet::Fields(int index) {
+    if (index < 0 || index >= static_cast<int>(fields_.size()))
+        throw DbError("no field at position " + std::to_string(index));
+    return *fields_[index];
+}
+
+int DataSet::FieldCount() const { return static_cast<int>(fields_.size()); }
+
+void DataSet::ClearFieldDefs() {
+    if (Active()) Close();
+    columns_.clear();
+    fields_.clear();
+    byName_.clear();
+}
+
+void DataSet::AddFieldDef(const std::string& name, FieldType type, int size) {
+    ColumnInfo column;
+    column.name = name;
+    column.type = type;
+    column.size = size;
+    columns_.push_back(column);
+}
+
+void DataSet::CreateDataSet() {
+    RowSet empty;
+    empty.columns = columns_;
+    Load(std::move(empty));
+}
+
+void DataSet::EmptyDataSet() {
+    CheckActive();
+    CancelPending();
+    rows_.clear();
+    DropIndexes();
+    current_ = -1;
+    eof_ = bof_ = true;
+    Notify();
+}
+
+void DataSet::Load(RowSet rows) {
+    columns_ = std::move(rows.columns);
+    rows_ = std::move(rows.rows);
+    fields_.clear();
+    byName_.clear();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        fields_.push_back(std::make_unique<Field>(*this, static_cast<int>(i)));
+        byName_.emplace(Lower(columns_[i].name), static_cast<int>(i));   // the first of a name wins
+    }
+    buffer_.clear();
+    changed_.clear();
+    DropIndexes();
+    state_ = State::Browse;
+    current_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    Notify();
+}
+
+const Variant& DataSet::ValueAt(int row, int column) const {
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 ||
+        column >= static_cast<int>(columns_.size()))
+        return kNull;
+    return rows_[row][column];
+}
+
+const Variant& DataSet::Current(int column) const {
+    if (state_ == State::Edit || state_ == State::Insert) return buffer_[column];
+    if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return kNull;
+    return rows_[current_][column];
+}
+
+void DataSet::SetCurrent(int column, const Variant& value) {
+    if (state_ != State::Edit && state_ != State::Insert)
+        throw DbError("field " + columns_[column].name + ": dataset is not in edit or insert mode");
+    buffer_[column] = value;
+    changed_[column] = true;
+}
+
 void DataSet::ApplyUpdate(int, const std::vector<Variant>&, std::vector<Variant>&, const std::vector<bool>&) {}
 void DataSet::ApplyInsert(std::vector<Variant>&, const std::vector<bool>&) {}
 void DataSet::ApplyDelete(int, const std::vector<Variant>&) {}
-Variant DataSet::Coerce(int, const Variant& value) const { return value; }
-void DataSet::Notify() { if (observer_) observer_(); }
+std::string DataSet::Describe() const { return {}; }
+
+Variant DataSet::Coerce(int column, const Variant& value) const {
+    const ColumnInfo& c = columns_[column];
+    const FieldType t = c.type;
+    const Variant::Kind k = value.kind();
+    if (k == Variant::Kind::Null) return value;
+    auto unfit = [&]() -> DbError {
+        std::string shown = value.toString();
+        if (shown.size() > 50) shown = shown.substr(0, 50) + "...";
+        return DbError("field " + c.name + (Describe().empty() ? "" : " of " + Describe()) + ": \"" + shown +
+                       "\" does not fit a " + ClassName(t) + " column");
+    };
+    const bool emptyText = k == Variant::Kind::Text && TrimBlanks(value.asText()).empty();
+
+    if (IsIntegerClass(t)) {
+        if (emptyText) return Variant();
+        std::int64_t n = 0;
+        switch (k) {
+        case Variant::Kind::Integer: n = value.asInt(); break;
+        case Variant::Kind::Float:
+            if (!std::isfinite(value.asFloat()) || std::fabs(value.asFloat()) > 9.2e18) throw unfit();
+            n = std::llround(value.asFloat());
+            break;
+        case Variant::Kind::Bool: n = value.asBool() ? 1 : 0; break;
+        case Variant::Kind::Text:
+            if (!TextToInteger(value.asText(), n)) throw unfit();
+            break;
+        default: throw unfit();
+        }
+        const std::int64_t lo = t == FieldType::SmallInt ? SHRT_MIN : INT_MIN;
+        const std::int64_t hi = t == FieldType::SmallInt ? SHRT_MAX : INT_MAX;
+        if (n < lo || n > hi) throw unfit();
+        return n;
+    }
+    switch (t) {
+    case FieldType::Float:
+        if (emptyText) return Variant();
+        switch (k) {
+        case Variant::Kind::Integer: return static_cast<double>(value.asInt());
+        case Variant::Kind::Float: return value;
+        case Variant::Kind::Bool: return value.asBool() ? 1.0 : 0.0;
+        case Variant::Kind::Text: {
+            double d = 0;
+            if (!TextToFloat(value.asText(), d)) throw unfit();
+            return d;
+        }
+        default: throw unfit();
+        }
+    case FieldType::DateTime:
+        if (emptyText) return Variant();
+        switch (k) {
+        case Variant::Kind::DateTime: return value;
+        case Variant::Kind::Integer: return FromDays(static_cast<double>(value.asInt()));
+        case Variant::Kind::Float: return FromDays(value.asFloat());
+        case Variant::Kind::Text: {
+            DateTime d;
+            if (!DateTime::Parse(value.asText(), d)) throw unfit();
+            return d;
+        }
+        default: throw unfit();
+        }
+    case FieldType::Boolean:
+        if (emptyText) return Variant();
+        switch (k) {
+        case Variant::Kind::Bool: return value;
+        case Variant::Kind::Integer: return value.asInt() != 0;
+        case Variant::Kind::Float: return value.asFloat() != 0;
+        case Variant::Kind::Text: {
+            bool b = false;
+            if (!TextToBool(value.asText(), b)) throw unfit();
+            return b;
+        }
+        default: throw unfit();
+        }
+    case FieldType::String:
+    case FieldType::Memo: {
+        if (k == Variant::Kind::Blob) throw unfit();
+        std::string text = value.toString();
+        if (t == FieldType::String && c.size > 0 && CharCount(text) > static_cast<size_t>(c.size))
+            throw DbError("field " + c.name + (Describe().empty() ? "" : " of " + Describe()) + ": text of " +
+                          std::to_string(CharCount(text)) + " characters is longer than the column's " +
+                          std::to_string(c.size));
+        return text;
+    }
+    case FieldType::Blob:
+        if (k == Variant::Kind::Blob) return value;
+        if (k == Variant::Kind::Text) return Blob{value.asText()};
+        throw unfit();
+    default: return value;
+    }
+}
 
 }  // namespace db

@@ -113,9 +113,15 @@ protected:
                              std::vector<Variant>& values, const std::vector<bool>& changed);
     virtual void ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed);
     virtual void ApplyDelete(int row, const std::vector<Variant>& values);
-    // Converts a value into the class of column i, as a write does.
+    // Converts a value into the class of column i, as a write does; raises
+    // DbError when the column cannot take it.
     Variant Coerce(int column, const Variant& value) const;
     void Notify();
+    void CheckActive() const;
+    // Drops an edit or append that was neither posted nor cancelled.
+    void CancelPending();
+    // The table or statement for messages; "" for an in-memory dataset.
+    virtual std::string Describe() const;
 
     std::vector<ColumnInfo> columns_;
     std::vector<std::vector<Variant>> rows_;
@@ -129,6 +135,7 @@ private:
     void SetCurrent(int column, const Variant& value);
     void DropIndexes();
     void UpdateIndexes(int row);
+    std::string RowKey(const LocateIndex& index, int row) const;
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::unordered_map<std::string, int> byName_;   // lower-case name -> position

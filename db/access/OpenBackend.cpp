@@ -56,6 +56,9 @@ std::string ValueOf(const std::string& connectionString, const std::string& key)
 
 std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool writable) {
     const std::string provider = Lower(ValueOf(connectionString, "Provider"));
+    // A plain ODBC string ("Driver=...;"): only the tests build one.
+    if (provider.empty() && !ValueOf(connectionString, "Driver").empty())
+        return OpenOdbcBackendRaw(connectionString);
     if (provider.rfind("sqloledb", 0) == 0) return OpenOdbcBackend(connectionString);
     if (provider.rfind("microsoft.jet.oledb", 0) != 0)
         throw DbError("cannot open database: unknown provider \"" + ValueOf(connectionString, "Provider") + "\"");

@@ -1,20 +1,304 @@
 #include "db/access/Query.h"
 
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
 namespace db {
 
-Query::~Query() = default;
-void Query::SetConnection(Connection* connection) { connection_ = connection; }
-void Query::SetConnectionString(const std::string&) {}
-void Query::Open() { throw DbError("Query::Open: not implemented"); }
-long long Query::ExecSQL() { throw DbError("Query::ExecSQL: not implemented"); }
-void Query::Close() { DataSet::Close(); }
-void Query::SetParameter(const std::string& name, const Variant& value) { params_.emplace_back(name, value); }
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Unquote(const std::string& name) {
+    if (name.size() >= 2 && (name[0] == '[' || name[0] == '"' || name[0] == '`'))
+        return name.substr(1, name.size() - 2);
+    return name;
+}
+
+// The table of " SELECT * FROM T ", optionally with a WHERE or ORDER BY
+// after it; "" for any other statement (which then cannot be written through).
+std::string SingleTable(const std::string& sql) {
+    static const std::regex re(
+        R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\]|"[^"]+"|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)(\s*|\s+(WHERE|ORDER\s+BY)\b[\s\S]*)$)",
+        std::regex::icase);
+    std::smatch m;
+    if (!std::regex_match(sql, m, re)) return {};
+    const std::string tail = m[2].str();
+    // "SELECT * FROM T WHERE ..." is one table; a join is not.
+    static const std::regex join(R"(\bJOIN\b)", std::regex::icase);
+    if (std::regex_search(tail, join)) return {};
+    return Unquote(m[1].str());
+}
+
+}  // namespace
+
+Query::~Query() {
+    if (connection_) connection_->Detach(this);
+}
+
+void Query::SetConnection(Connection* connection) {
+    if (connection_ == connection) return;
+    if (connection_) connection_->Detach(this);
+    connection_ = connection;
+    if (connection_) connection_->Attach(this);
+    if (own_ && connection != own_.get()) own_.reset();
+}
+
+void Query::SetConnectionString(const std::string& connectionString) {
+    auto own = std::make_unique<Connection>();
+    own->ConnectionString = connectionString;
+    SetConnection(own.get());
+    own_ = std::move(own);
+}
+
+Connection& Query::Target() {
+    if (!connection_) throw DbError("query has no connection");
+    if (!connection_->Connected()) connection_->Open();
+    return *connection_;
+}
+
+void Query::Detached() {
+    Close();
+    connection_ = nullptr;
+}
+
+std::string Query::Describe() const {
+    if (!table_.empty()) return table_;
+    return {};
+}
+
+void Query::Open() {
+    if (Active()) return;
+    Backend& backend = Target().backend();
+    const std::string sql = SQL.Text();
+    table_ = SingleTable(sql);
+    keyColumns_.clear();
+    rowIds_.clear();
+    byRowId_ = false;
+
+    std::vector<std::string> keys;
+    if (!table_.empty()) keys = backend.KeyColumns(table_);
+    RowSet rows;
+    bool loaded = false;
+    if (!table_.empty() && keys.empty() && !backend.RowIdColumn().empty()) {
+        // No primary key: read each row's hidden row id with it, so that an
+        // update or delete reaches exactly that row.
+        static const std::regex star(R"(^\s*SELECT\s+\*)", std::regex::icase);
+        const std::string quoted = backend.QuoteIdentifier(table_);
+        const std::string withId = std::regex_replace(
+            sql, star, "SELECT " + quoted + "." + backend.RowIdColumn() + ", " + quoted + ".*",
+            std::regex_constants::format_first_only);
+        try {
+            rows = backend.Select(withId, params_);
+            rows.columns.erase(rows.columns.begin());
+            for (auto& row : rows.rows) {
+                rowIds_.push_back(std::move(row.front()));
+                row.erase(row.begin());
+            }
+            byRowId_ = loaded = true;
+        } catch (const DbError&) {
+            rowIds_.clear();   // a view, or a table without row ids: read it plainly
+        }
+    }
+    if (!loaded) rows = backend.Select(sql, params_);
+
+    for (const auto& declared : declared_) {
+        const auto found = std::find_if(rows.columns.begin(), rows.columns.end(), [&](const ColumnInfo& c) {
+            return Lower(c.name) == Lower(declared.name);
+        });
+        if (found == rows.columns.end())
+            throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
+                          declared.name + " not found");
+        if (found->type != declared.type)
+            throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
+                          declared.name + " has another type");
+    }
+    for (const auto& key : keys) {
+        const auto found = std::find_if(rows.columns.begin(), rows.columns.end(),
+                                        [&](const ColumnInfo& c) { return Lower(c.name) == Lower(key); });
+        if (found == rows.columns.end()) {
+            keyColumns_.clear();
+            break;
+        }
+        keyColumns_.push_back(static_cast<int>(found - rows.columns.begin()));
+    }
+    Load(std::move(rows));
+}
+
+long long Query::ExecSQL() { return Target().backend().Execute(SQL.Text(), params_); }
+
+void Query::Close() {
+    DataSet::Close();
+    table_.clear();
+    keyColumns_.clear();
+    rowIds_.clear();
+    byRowId_ = false;
+}
+
+void Query::SetParameter(const std::string& name, const Variant& value) {
+    const std::string key = Lower(name[0] == ':' ? name.substr(1) : name);
+    for (auto& p : params_) {
+        if (Lower(p.first) == key) {
+            p.second = value;
+            return;
+        }
+    }
+    params_.emplace_back(name[0] == ':' ? name.substr(1) : name, value);
+}
+
 void Query::ClearParameters() { params_.clear(); }
-void Query::DeclareField(const std::string& name, FieldType type, int size) { declared_.push_back({name, type, size, {}, {}, false}); }
-void Query::ApplyUpdate(int, const std::vector<Variant>&, std::vector<Variant>&, const std::vector<bool>&) {}
-void Query::ApplyInsert(std::vector<Variant>&, const std::vector<bool>&) {}
-void Query::ApplyDelete(int, const std::vector<Variant>&) {}
-Connection& Query::Target() { return *connection_; }
-void Query::Detached() { connection_ = nullptr; }
+
+void Query::DeclareField(const std::string& name, FieldType type, int size) {
+    ColumnInfo column;
+    column.name = name;
+    column.type = type;
+    column.size = size;
+    declared_.push_back(column);
+}
+
+Backend& Query::Writer() {
+    if (table_.empty()) throw DbError("cannot write: the query is not a SELECT * of one table");
+    if (!connection_ || !connection_->Connected()) throw DbError("cannot write " + table_ + ": not connected");
+    Backend& backend = connection_->backend();
+    if (backend.ReadOnly()) throw DbError("cannot write " + table_ + ": the database is read only");
+    return backend;
+}
+
+std::string Query::RowCondition(int row, const std::vector<Variant>& original, Params& params) const {
+    const Backend& backend = connection_->backend();
+    std::string where;
+    auto add = [&](const std::string& column, const Variant& value) {
+        where += where.empty() ? " WHERE " : " AND ";
+        if (value.isNull()) {
+            where += column + " IS NULL";
+        } else {
+            where += column + " = ?";
+            params.emplace_back("", value);
+        }
+    };
+    if (!keyColumns_.empty()) {
+        for (int c : keyColumns_) add(backend.QuoteIdentifier(columns_[c].name), original[c]);
+    } else if (byRowId_) {
+        add(backend.RowIdColumn(), rowIds_[row]);
+    } else {
+        // Neither key nor row id: the row is the one holding all its values.
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const FieldType t = columns_[c].type;
+            if (t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Float) continue;
+            add(backend.QuoteIdentifier(columns_[c].name), original[c]);
+        }
+    }
+    return where;
+}
+
+void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vector<Variant>& values,
+                        const std::vector<bool>& changed) {
+    Backend& backend = Writer();
+    Params params;
+    std::string set;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        if (!changed[c]) continue;
+        set += (set.empty() ? "" : ", ") + backend.QuoteIdentifier(columns_[c].name) + " = ?";
+        params.emplace_back("", values[c]);
+    }
+    const std::string where = RowCondition(row, original, params);
+    if (keyColumns_.empty() && !byRowId_) {
+        Params whereParams(params.begin() + static_cast<long>(std::count(changed.begin(), changed.end(), true)),
+                           params.end());
+        const RowSet count =
+            backend.Select("SELECT COUNT(*) FROM " + backend.QuoteIdentifier(table_) + where, whereParams);
+        const long long n = count.rows.empty() ? 0 : count.rows[0][0].kind() == Variant::Kind::Integer
+                                                         ? count.rows[0][0].asInt()
+                                                         : std::stoll(count.rows[0][0].toString());
+        if (n != 1)
+            throw DbError("cannot update " + table_ + ": " + std::to_string(n) +
+                          " rows hold the values of the row being changed");
+    }
+    const long long n = backend.Execute("UPDATE " + backend.QuoteIdentifier(table_) + " SET " + set + where, params);
+    if (n != 1 && n != -1)
+        throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)");
+    ReadBack(backend, values);   // no-op unless the row can be found again by key
+}
+
+void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed) {
+    Backend& backend = Writer();
+    Params params;
+    std::string names, marks;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        if (!changed[c]) continue;
+        names += (names.empty() ? "" : ", ") + backend.QuoteIdentifier(columns_[c].name);
+        marks += marks.empty() ? "?" : ", ?";
+        params.emplace_back("", values[c]);
+    }
+    const std::string table = backend.QuoteIdentifier(table_);
+    backend.Execute(names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                  : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
+                    params);
+    // Read back what the database stored: defaults and identity values.
+    const Variant id = backend.LastInsertId();
+    RowSet stored;
+    bool found = false;
+    try {
+        if (!backend.RowIdColumn().empty() && !id.isNull()) {
+            const std::string rowId = backend.RowIdColumn();
+            stored = backend.Select("SELECT " + rowId + ", * FROM " + table + " WHERE " + rowId + " = ?", {{"", id}});
+            found = stored.rows.size() == 1;
+            if (found) {
+                stored.rows[0].erase(stored.rows[0].begin());
+                stored.columns.erase(stored.columns.begin());
+            }
+        } else {
+            std::string where;
+            Params keyParams;
+            const auto identity = std::find_if(columns_.begin(), columns_.end(),
+                                               [](const ColumnInfo& c) { return c.type == FieldType::AutoInc; });
+            if (identity != columns_.end() && !id.isNull()) {
+                where = " WHERE " + backend.QuoteIdentifier(identity->name) + " = ?";
+                keyParams.emplace_back("", id);
+            } else if (!keyColumns_.empty()) {
+                for (int c : keyColumns_) {
+                    if (values[c].isNull()) {
+                        where.clear();
+                        break;
+                    }
+                    where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name) + " = ?";
+                    keyParams.emplace_back("", values[c]);
+                }
+            }
+            if (!where.empty()) {
+                stored = backend.Select("SELECT * FROM " + table + where, keyParams);
+                found = stored.rows.size() == 1;
+            }
+        }
+    } catch (const DbError&) {
+        found = false;   // the row is stored; it keeps the values that were set
+    }
+    if (found && stored.columns.size() == columns_.size()) values = std::move(stored.rows[0]);
+    if (byRowId_) rowIds_.push_back(id);
+}
+
+void Query::ReadBack(Backend&, std::vector<Variant>&) {
+    // An updated row holds the values that were written; the database adds
+    // nothing to an update (no defaults, no identity values).
+}
+
+void Query::ApplyDelete(int row, const std::vector<Variant>& values) {
+    Backend& backend = Writer();
+    Params params;
+    const std::string where = RowCondition(row, values, params);
+    const std::string table = backend.QuoteIdentifier(table_);
+    if (keyColumns_.empty() && !byRowId_) {
+        const RowSet count = backend.Select("SELECT COUNT(*) FROM " + table + where, params);
+        const std::string n = count.rows.empty() ? "0" : count.rows[0][0].toString();
+        if (n != "1") throw DbError("cannot delete from " + table_ + ": " + n + " rows hold the values of the row");
+    }
+    const long long n = backend.Execute("DELETE FROM " + table + where, params);
+    if (n != 1 && n != -1) throw DbError("cannot delete from " + table_ + ": the row was not found");
+    if (byRowId_) rowIds_.erase(rowIds_.begin() + row);
+}
 
 }  // namespace db

@@ -50,16 +50,25 @@ protected:
     void ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed) override;
     void ApplyDelete(int row, const std::vector<Variant>& values) override;
 
+    std::string Describe() const override;
+
 private:
     friend class Connection;
     Connection& Target();
     void Detached();
+    // The condition that finds one snapshot row in table_, and its values.
+    std::string RowCondition(int row, const std::vector<Variant>& original, Params& params) const;
+    void ReadBack(Backend& backend, std::vector<Variant>& values);
+    Backend& Writer();
 
     Connection* connection_ = nullptr;
     std::unique_ptr<Connection> own_;
     Params params_;
     std::vector<ColumnInfo> declared_;
     std::string table_;   // the single table of " SELECT * FROM T ", for writes
+    std::vector<int> keyColumns_;       // primary-key columns of table_ in the snapshot
+    bool byRowId_ = false;              // rows are told apart by rowIds_ (no primary key)
+    std::vector<Variant> rowIds_;       // per snapshot row, when byRowId_
 };
 
 }  // namespace db
