@@ -51,9 +51,9 @@ TEST_F(ProgressWindowTest, CancelOnlyRaisesTheFlagAndTwiceIsOnce) {
     EXPECT_TRUE(window->bCancel);
     EXPECT_TRUE(window->isVisible());
 
-    // The run clears the flag; Escape then presses Cancel again.
+    // The run clears the flag; Escape then presses Cancel again, from the button with the focus.
     window->bCancel = false;
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window->btnCancel, Qt::Key_Escape);
     EXPECT_TRUE(window->bCancel);
     EXPECT_TRUE(window->isVisible());
 }

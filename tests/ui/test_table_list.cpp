@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -78,10 +79,11 @@ struct TableListTest : ::testing::Test {
     }
 };
 
-TEST_F(TableListTest, RebuildGivesTheSeventeenTablesWithTheirDefaultTicks) {
+TEST_F(TableListTest, LanguageSwitchRebuildsTheListWithItsDefaultTicks) {
     SetTicks("00000000000000000");
     window.cdsTable.MoveTo(9);
-    window.RebuildTableList();
+    QTest::mouseClick(window.btnEng, Qt::LeftButton);
+    ASSERT_EQ(LangIndex, 0);
 
     EXPECT_EQ(Ticks(), kDefaultTicks);
     EXPECT_EQ(window.cdsTable.RecNo(), 0);
@@ -93,6 +95,7 @@ TEST_F(TableListTest, RebuildGivesTheSeventeenTablesWithTheirDefaultTicks) {
     EXPECT_EQ(window.drsTable->headerData(1, Qt::Horizontal).toString(), DecodeLang(LangRow(35)));
     EXPECT_EQ(window.dgdTable->columnWidth(0), 103);
     EXPECT_EQ(window.dgdTable->columnWidth(1), 83);
+    QTest::mouseClick(window.btnBIG5, Qt::LeftButton);
 }
 
 TEST_F(TableListTest, TitleClickSetsEveryRowToTheOppositeOfTheFirst) {
