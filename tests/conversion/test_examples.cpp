@@ -1,0 +1,62 @@
+// The README's example: the three example databases built from examples/*.sql
+// in a temporary folder and converted in the window with every table ticked.
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "ui/TfrmMain.h"
+
+namespace {
+
+using fixtures::ColumnNames;
+using fixtures::QueryValue;
+
+std::string Example(const std::string& name) {
+    std::ifstream in(std::string(V2M_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
+    fixtures::FixtureFolder folder;
+    const std::string oldPath = folder.Create("Lodex5.mdb", Example("Lodex5.sql"));
+    const std::string newPath = folder.Create("MARDON.mdb", Example("MARDON.sql"));
+    folder.Create("DEDuruvi.mdb", Example("DEDuruvi.sql"));
+
+    TfrmMain window;
+    MessageBoxRecorder boxes;
+    fixtures::PointWindowAt(window, oldPath, newPath);
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData", "CardData", "DeviceUnit",
+                                "CardAppSet", "Timer", "TimeZone", "HolidayDataType",
+                                "KV480Operator", "KV480Door", "KV480AppSet", "KV480DiSet",
+                                "KV480DoSet", "KV480Flow", "IOData", "UserData", "ModuleUnit"});
+    window.btnExchang->click();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "OK!!");
+    // The template brought the missing table, the missing column and the camera rows.
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM sqlite_master WHERE name = 'ModuleUnit'"),
+              "1");
+    EXPECT_EQ(ColumnNames(newPath, "IOData").back(), "No4");
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM MonitorIPData"), "2");
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM sqlite_master WHERE name = "
+                                  "'INDEX_IODate'"),
+              "1");
+    // The first tables of the list.
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM DepartmentData"), "3");
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM HolderData"), "5");
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM CardData"), "6");
+    // The holder whose department the old database lacks got the first one.
+    EXPECT_EQ(QueryValue(newPath, "SELECT DepartmentNo FROM HolderData WHERE HolderNo = '1005'"),
+              "1");
+}
+
+}  // namespace
