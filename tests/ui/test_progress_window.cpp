@@ -32,6 +32,7 @@ TEST_F(ProgressWindowTest, ComesUpFramelessOnTopAndCentredOnTheMainWindow) {
     EXPECT_EQ(window->size(), QSize(419, 79));
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(window->palette().color(QPalette::Window), QColor(0, 255, 255));
     EXPECT_EQ(window->geometry().center(), main.frameGeometry().center());
 

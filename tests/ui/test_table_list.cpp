@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
@@ -115,7 +116,10 @@ TEST_F(TableListTest, TitleClickSetsEveryRowToTheOppositeOfTheFirst) {
         SCOPED_TRACE(c.name);
         SetTicks(c.before);
         window.cdsTable.MoveTo(7);
+        QSignalSpy followed(window.drsTable, &TableListModel::CurrentRowChanged);
         ClickTitle(c.column);
+        // Detached during the walk, the grid sees only where it ends: the first row.
+        EXPECT_EQ(followed.count(), c.column == 1 ? 1 : 0);
         EXPECT_EQ(Ticks(), c.after);
         EXPECT_TRUE(window.drsTable->Enabled());
         EXPECT_EQ(Shown(1), c.after);   // the reattached grid shows the new ticks
