@@ -40,6 +40,10 @@ TfrmProcess::TfrmProcess(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     FormCreate();
     bCancel = false;
+    // Freed with its owner instead of by the run, it must not be left behind as frmProcess.
+    connect(this, &QObject::destroyed, [self = this] {
+        if (frmProcess == self) frmProcess = nullptr;
+    });
 
     // Centred on the main window, or on the screen when there is none.
     QWidget* main = frmMain != nullptr ? static_cast<QWidget*>(frmMain)

@@ -74,4 +74,11 @@ TEST_F(ProgressWindowTest, TheOperatorCannotCloseIt) {
     EXPECT_FALSE(window->bCancel);
 }
 
+TEST(ProgressWindow, FreedWithItsOwnerItIsNoLongerTheProgressWindow) {
+    auto owner = std::make_unique<QWidget>();
+    frmProcess = new TfrmProcess(owner.get());
+    owner.reset();
+    EXPECT_EQ(frmProcess, nullptr);
+}
+
 }  // namespace
