@@ -29,6 +29,16 @@ int ParseInt(const std::string& text, int base) {
     return static_cast<int>(value);
 }
 
+// The Windows fonts of the languages are not on this platform: name the
+// nearest installed ones, so that a whole caption is drawn in one face.
+void InstallFontSubstitutes() {
+    QFont::insertSubstitutions(QString::fromUtf8(u8"細明體"),
+                               {"AR PL UMing TW", "Noto Serif CJK TC", "Noto Sans CJK TC"});
+    QFont::insertSubstitutions(QString::fromUtf8(u8"宋体"),
+                               {"AR PL UMing CN", "AR PL SungtiL GB", "Noto Serif CJK SC",
+                                "Noto Sans CJK SC"});
+}
+
 }  // namespace
 
 ParsedFont ParseFontRecord(const FontRecord& record, int language) {
@@ -104,6 +114,7 @@ void TfrmMain::ApplyLanguage(QWidget* form) {
                      QColor(record.color & 0xFF, (record.color >> 8) & 0xFF,
                             (record.color >> 16) & 0xFF));
     form->setPalette(colours);
+    InstallFontSubstitutes();
     QFont font = FontFromRecord(record, form->font());
     form->setFont(font);
 }

@@ -314,6 +314,7 @@ void TfrmMain::FormShow() {
     edAccessPath01->setText("C:\\Program Files\\VELK4C-V3\\Lodex5.mdb");
     edSQLDatabase01->setText("VELK4C");
     edSQLDatabase02->setText("MARDON");
+    for (QLineEdit* path : {edAccessPath01, edAccessPath02}) path->setCursorPosition(0);
     bConnectOK = false;
     bShowConnectMsg = true;
 }

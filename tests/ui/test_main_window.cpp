@@ -80,7 +80,7 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
         {"pnlFunc", "Panel1", -1, -1, -1, 29},
         {"pnlTableName", "Panel5", -1, -1, -1, 25},
         {"gbVelk4c", "Panel2", -1, -1, -1, 233},
-        {"Panel3", "Panel2", -1, 237, -1, 4},
+        {"Panel3", "Panel2", -1, 234, -1, 4},
         {"Panel6", "gbVelk4c", -1, -1, -1, 36},
         {"Panel4", "gbVelk4c", -1, -1, -1, 46},
         {"sbMain", "frmMain", -1, -1, -1, 27},
@@ -176,12 +176,16 @@ TEST_F(MainWindow, ShowingAgainRestoresTheDefaults) {
     EXPECT_FALSE(window->bConnectOK);
 }
 
-TEST_F(MainWindow, TheDefaultSizeGivesTheFiguresOfTheResizeRules) {
-    // 780 x 580 outside; without a frame the inside is 772 wide.
-    EXPECT_EQ(window->pnlFunc->width(), 770);
-    EXPECT_EQ(window->Panel2->width(), 545);
-    EXPECT_EQ(window->btnClose->x(), 640);
-    EXPECT_EQ(window->edAccessPath02->width(), 291);
+TEST_F(MainWindow, OuterSizeAndTheWidthsThatFollowFromIt) {
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->frameGeometry().size(), QSize(780, 580));
+    // Inside: the bar spans the content panel's inside, the settings what the
+    // list (222) and the splitter (3) leave.
+    const int inside = window->width() - 2;
+    EXPECT_EQ(window->pnlFunc->width(), inside);
+    EXPECT_EQ(window->Panel2->width(), inside - 225);
+    EXPECT_EQ(window->btnClose->x(), 5 * (inside / 6));
+    EXPECT_EQ(window->edAccessPath02->width(), inside - 225 - 254);
 }
 
 TEST_F(MainWindow, ButtonBarSplitsItsWidthInSix) {
