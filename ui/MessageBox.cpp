@@ -77,7 +77,7 @@ int AppMessageBox(const QString& text, const QString& title, int flags) {
     }
 
     // The application comes to the front again.
-    if (!front.isNull() && front->isVisible()) {
+    if (!front.isNull() && front->isVisible() && QApplication::activeWindow() != front) {
         front->raise();
         front->activateWindow();
     }
