@@ -32,6 +32,20 @@ std::string TypeText(const db::Field& field) {
     return {};
 }
 
+// A table or column name as a statement on `connection` writes it: as it is
+// when it is a plain identifier, else quoted the way that database quotes, so
+// that a template's name with blanks or punctuation names one object and
+// never adds to the statement.
+std::string Name(db::Connection& connection, const std::string& name) {
+    auto plain = [](unsigned char c, bool first) {
+        return c == '_' || (c < 0x80 && std::isalpha(c)) || (!first && c < 0x80 && std::isdigit(c));
+    };
+    bool isPlain = !name.empty();
+    for (std::size_t i = 0; i < name.size() && isPlain; ++i)
+        isPlain = plain(static_cast<unsigned char>(name[i]), i == 0);
+    return isPlain ? name : connection.backend().QuoteIdentifier(name);
+}
+
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -110,7 +124,7 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
     try {
         templateQuery.Close();
         templateQuery.SQL.Clear();
-        templateQuery.SQL.Add(" Select * From " + table + " ");
+        templateQuery.SQL.Add(" Select * From " + Name(*templateQuery.GetConnection(), table) + " ");
         templateQuery.Open();
 
         const bool present =
@@ -121,15 +135,15 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
             for (int j = 0; j < templateQuery.FieldCount(); ++j) {
                 const db::Field& field = templateQuery.Fields(j);
                 const std::string type = TypeText(field);
-                if (!type.empty()) columns += field.FieldName() + type + ",";
+                if (!type.empty()) columns += Name(destinationConnection, field.FieldName()) + type + ",";
             }
-            columns += " PRIMARY KEY (" + templateQuery.Fields(0).FieldName() + ")";
-            RunStatement(destinationQuery, " CREATE TABLE " + table + " ( " + columns + " )");
+            columns += " PRIMARY KEY (" + Name(destinationConnection, templateQuery.Fields(0).FieldName()) + ")";
+            RunStatement(destinationQuery, " CREATE TABLE " + Name(destinationConnection, table) + " ( " + columns + " )");
             created = true;
         } else {
             destinationQuery.Close();
             destinationQuery.SQL.Clear();
-            destinationQuery.SQL.Add(" Select * From " + table + " WHERE 1 = 2 ");
+            destinationQuery.SQL.Add(" Select * From " + Name(destinationConnection, table) + " WHERE 1 = 2 ");
             destinationQuery.Open();
             const int have = destinationQuery.FieldCount();
             if (templateQuery.FieldCount() > have) {
@@ -140,11 +154,11 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                     const std::string type = TypeText(field);
                     if (type.empty()) continue;
                     if (!list.empty()) list += ",";
-                    list += field.FieldName() + type;
+                    list += Name(destinationConnection, field.FieldName()) + type;
                 }
                 destinationQuery.Close();
                 if (!list.empty())
-                    RunStatement(destinationQuery, " ALTER TABLE " + table + " ADD " + list + " ");
+                    RunStatement(destinationQuery, " ALTER TABLE " + Name(destinationConnection, table) + " ADD " + list + " ");
             }
         }
     } catch (...) {
@@ -177,7 +191,7 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
     try {
         destinationQuery.Close();
         destinationQuery.SQL.Clear();
-        destinationQuery.SQL.Add("Select * From " + table);
+        destinationQuery.SQL.Add("Select * From " + Name(destinationConnection, table));
         destinationQuery.Open();
         // A template column of a type without a text is missing from the
         // created table: the columns are then paired by name, so that no value

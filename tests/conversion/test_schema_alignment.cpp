@@ -153,6 +153,24 @@ TEST_F(SchemaAlignment, RowsOfACreatedTablePairColumnsByNameAroundAMissingColumn
               (Rows{{"1", "p", "10"}, {"2", "q", "20"}}));
 }
 
+TEST_F(SchemaAlignment, NamesWithBlanksOrPunctuationNameOneObject) {
+    Align("CREATE TABLE \"Order Details\" (\"Order ID\" INT, \"Unit Price\" FLOAT);"
+          "INSERT INTO \"Order Details\" VALUES (10248, 14.5);"
+          "CREATE TABLE \"x (a INT); DROP TABLE Keep; --\" (\"a]b\" INT, c INT);"
+          "INSERT INTO \"x (a INT); DROP TABLE Keep; --\" VALUES (1, 2);"
+          "CREATE TABLE Wide (a INT, \"Due Date\" DATETIME);"
+          "CREATE TABLE Ums\xC3\xA4tze (Betrag INT); INSERT INTO Ums\xC3\xA4tze VALUES (5);",
+          "CREATE TABLE Keep (a INT); CREATE TABLE Wide (a INT);");
+
+    EXPECT_EQ(QueryRows(destinationPath, "SELECT \"Order ID\", \"Unit Price\" FROM \"Order Details\""),
+              (Rows{{"10248", "14.5"}}));
+    EXPECT_EQ(QueryRows(destinationPath, "SELECT \"a]b\", c FROM \"x (a INT); DROP TABLE Keep; --\""),
+              (Rows{{"1", "2"}}));
+    EXPECT_EQ(QueryValue(destinationPath, "SELECT Betrag FROM Ums\xC3\xA4tze"), "5");
+    EXPECT_TRUE(HasTable("Keep"));
+    EXPECT_EQ(ColumnNames(destinationPath, "Wide"), (Names{"a", "Due Date"}));
+}
+
 TEST_F(SchemaAlignment, IndexesAreMadeOnlyWhenNoIndexOfThatNameExists) {
     const std::string templateSql =
         "CREATE TABLE IOData (IONo INT, IODate DATETIME);"
