@@ -1,11 +1,305 @@
 #include "db/jet/JetBackend.h"
 
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "db/jet/JetChild.h"
+#include "db/sqlite/SqliteBackend.h"
+
 namespace db {
 
-bool IsJetFile(const std::string&) { return false; }
+namespace {
 
-std::unique_ptr<Backend> OpenJetBackend(const std::string& path, const std::string&) {
-    throw DbError("cannot open Jet file " + path + ": not available yet");
+std::string Fold(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Quote(const std::string& name) {
+    std::string q = "\"";
+    for (char c : name) {
+        q += c;
+        if (c == '"') q += '"';
+    }
+    return q + "\"";
+}
+
+// The declared SQLite type that the SQLite backend maps back onto the
+// column's class; text compares without regard to case, as in Jet.
+std::string DeclaredType(const jet::JetColumn& c) {
+    switch (c.type) {
+    case FieldType::SmallInt: return "SMALLINT";
+    case FieldType::Integer: return "INT";
+    case FieldType::AutoInc: return "INT IDENTITY";
+    case FieldType::Float: return "FLOAT";
+    case FieldType::DateTime: return "DATETIME";
+    case FieldType::Memo: return "TEXT COLLATE NOCASE";
+    case FieldType::Blob: return "IMAGE";
+    case FieldType::Boolean: return "BIT";
+    case FieldType::String: return "VARCHAR(" + std::to_string(c.size) + ") COLLATE NOCASE";
+    case FieldType::Other: break;
+    }
+    return "JETOTHER";
+}
+
+// The names a statement may mean as tables: bare words and [bracketed],
+// "quoted" or `quoted` names, outside string literals and comments.
+std::vector<std::string> NamesIn(const std::string& sql) {
+    std::vector<std::string> names;
+    const std::size_t n = sql.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(sql[i]);
+        if (c == '\'') {   // string literal
+            for (++i; i < n; ++i) {
+                if (sql[i] == '\'') {
+                    if (i + 1 < n && sql[i + 1] == '\'') ++i;
+                    else break;
+                }
+            }
+            ++i;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const std::size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (c == '[' || c == '"' || c == '`') {
+            const char close = c == '[' ? ']' : static_cast<char>(c);
+            std::string name;
+            for (++i; i < n; ++i) {
+                if (sql[i] == close) {
+                    if (close != ']' && i + 1 < n && sql[i + 1] == close) {
+                        name += close;
+                        ++i;
+                    } else {
+                        break;
+                    }
+                } else {
+                    name += sql[i];
+                }
+            }
+            ++i;
+            names.push_back(name);
+        } else if (std::isalnum(c) || c == '_' || c == '$' || c >= 0x80) {
+            const std::size_t start = i;
+            while (i < n) {
+                const unsigned char d = static_cast<unsigned char>(sql[i]);
+                if (!(std::isalnum(d) || d == '_' || d == '$' || d >= 0x80)) break;
+                ++i;
+            }
+            names.push_back(sql.substr(start, i - start));
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+// The first word of a statement, after blanks, comments and parentheses.
+std::string FirstWord(const std::string& sql) {
+    std::size_t i = 0;
+    const std::size_t n = sql.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(sql[i]);
+        if (std::isspace(c) || c == '(') {
+            ++i;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const std::size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    std::size_t e = i;
+    while (e < n && std::isalpha(static_cast<unsigned char>(sql[e]))) ++e;
+    return sql.substr(i, e - i);
+}
+
+// The tables of a Jet file in an in-memory SQLite database. Each table is
+// read from the file the first time a statement names it.
+class JetBackend : public SqliteBackend {
+public:
+    JetBackend(std::string path, jet::JetSchema schema)
+        : SqliteBackend(":memory:", true), path_(std::move(path)), schema_(std::move(schema)),
+          loaded_(schema_.tables.size(), false) {
+        for (std::size_t i = 0; i < schema_.tables.size(); ++i) byName_.push_back(Fold(schema_.tables[i].name));
+        sqlite3_set_authorizer(handle(), &Authorize, this);
+    }
+
+    // Messages name the Jet file rather than the in-memory database.
+    RowSet Select(const std::string& sql, const Params& params) override {
+        try {
+            return SqliteBackend::Select(sql, params);
+        } catch (const DbError& e) {
+            throw DbError(NameFile(e.what()));
+        }
+    }
+    long long Execute(const std::string& sql, const Params& params) override {
+        try {
+            return SqliteBackend::Execute(sql, params);
+        } catch (const DbError& e) {
+            throw DbError(NameFile(e.what()));
+        }
+    }
+
+    std::vector<std::string> TableNames() override {
+        std::vector<std::string> names;
+        for (const auto& t : schema_.tables) names.push_back(t.name);
+        return names;
+    }
+    std::vector<IndexInfo> Indexes() override { return schema_.indexes; }
+    std::vector<std::string> IndexNames() override {
+        std::vector<std::string> names;
+        for (const auto& i : schema_.indexes) names.push_back(i.name);
+        return names;
+    }
+    std::vector<std::string> KeyColumns(const std::string& table) override {
+        const std::string key = Fold(table);
+        for (std::size_t i = 0; i < byName_.size(); ++i)
+            if (byName_[i] == key) return schema_.tables[i].keyColumns;
+        return {};
+    }
+    bool ReadOnly() const override { return true; }
+    std::string Describe() const override { return path_; }
+
+protected:
+    void BeforeStatement(const std::string& sql) override {
+        const std::string word = Fold(FirstWord(sql));
+        if (word != "select" && word != "with")
+            throw DbError("cannot change Jet file " + path_ + ": it is opened read only (" +
+                          (word.empty() ? std::string("statement") : FirstWord(sql)) + " refused)");
+        for (const auto& name : NamesIn(sql)) {
+            const std::string key = Fold(name);
+            for (std::size_t i = 0; i < byName_.size(); ++i)
+                if (!loaded_[i] && byName_[i] == key) Load(i);
+        }
+        // A statement that starts as a query but writes ("WITH ... DELETE")
+        // is stopped by the authorizer when it is prepared.
+        sqlite3_stmt* probe = nullptr;
+        const int rc = sqlite3_prepare_v2(handle(), sql.c_str(), static_cast<int>(sql.size()), &probe, nullptr);
+        sqlite3_finalize(probe);
+        if (rc == SQLITE_AUTH) throw DbError("cannot change Jet file " + path_ + ": it is opened read only");
+    }
+
+private:
+    // Writes are refused; only loading a table may create and fill it.
+    static int Authorize(void* self, int action, const char*, const char* arg2, const char*, const char*) {
+        if (static_cast<JetBackend*>(self)->loading_) return SQLITE_OK;
+        switch (action) {
+        case SQLITE_SELECT:
+        case SQLITE_READ:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE:
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT: return SQLITE_OK;
+        case SQLITE_PRAGMA: return arg2 ? SQLITE_DENY : SQLITE_OK;
+        default: return SQLITE_DENY;
+        }
+    }
+
+    std::string NameFile(std::string message) const {
+        const std::string memory = ":memory:";
+        const std::size_t at = message.find(memory);
+        if (at != std::string::npos) message.replace(at, memory.size(), path_);
+        return message;
+    }
+
+    void Exec(const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(handle(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string why = message ? message : "unknown error";
+            sqlite3_free(message);
+            throw DbError("cannot load Jet table: " + why);
+        }
+    }
+
+    void Load(std::size_t index) {
+        const jet::JetTable& table = schema_.tables[index];
+        struct Loading {
+            bool& flag;
+            explicit Loading(bool& f) : flag(f) { flag = true; }
+            ~Loading() { flag = false; }
+        } loading(loading_);
+
+        std::string create = "CREATE TABLE " + Quote(table.name) + " (";
+        std::string insert = "INSERT INTO " + Quote(table.name) + " VALUES (";
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            create += (c ? ", " : "") + Quote(table.columns[c].name) + " " + DeclaredType(table.columns[c]);
+            insert += c ? ",?" : "?";
+        }
+        create += ")";
+        insert += ")";
+
+        Exec("SAVEPOINT jet_load");
+        try {
+            Exec(create);
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(handle(), insert.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+                throw DbError("cannot load Jet table " + table.name + ": " + sqlite3_errmsg(handle()));
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
+            const std::size_t width = table.columns.size();
+            jet::ReadRowsIsolated(path_, table.name, [&](std::vector<Variant>& row) {
+                if (row.size() != width) throw DbError("cannot read table " + table.name + ": row of wrong width");
+                for (std::size_t c = 0; c < width; ++c) Bind(raw, static_cast<int>(c + 1), row[c]);
+                if (sqlite3_step(raw) != SQLITE_DONE)
+                    throw DbError("cannot load Jet table " + table.name + ": " + sqlite3_errmsg(handle()));
+                sqlite3_reset(raw);
+            });
+            Exec("RELEASE jet_load");
+        } catch (...) {
+            sqlite3_exec(handle(), "ROLLBACK TO jet_load; RELEASE jet_load", nullptr, nullptr, nullptr);
+            throw;
+        }
+        loaded_[index] = true;
+    }
+
+    static void Bind(sqlite3_stmt* stmt, int i, const Variant& v) {
+        switch (v.kind()) {
+        case Variant::Kind::Null: sqlite3_bind_null(stmt, i); break;
+        case Variant::Kind::Integer: sqlite3_bind_int64(stmt, i, v.asInt()); break;
+        case Variant::Kind::Float: sqlite3_bind_double(stmt, i, v.asFloat()); break;
+        case Variant::Kind::Text:
+            sqlite3_bind_text(stmt, i, v.asText().data(), static_cast<int>(v.asText().size()), SQLITE_TRANSIENT);
+            break;
+        case Variant::Kind::Bool: sqlite3_bind_int(stmt, i, v.asBool() ? 1 : 0); break;
+        case Variant::Kind::DateTime: {
+            const std::string iso = v.asDateTime().ToIso();
+            sqlite3_bind_text(stmt, i, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case Variant::Kind::Blob:
+            sqlite3_bind_blob(stmt, i, v.asBlob().bytes.data(), static_cast<int>(v.asBlob().bytes.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+    }
+
+    std::string path_;
+    jet::JetSchema schema_;
+    std::vector<std::string> byName_;   // folded table names
+    std::vector<bool> loaded_;
+    bool loading_ = false;
+};
+
+}  // namespace
+
+bool IsJetFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[0x15] = {};
+    if (!in.read(head, sizeof head)) return false;
+    static const char magic[] = "\x00\x01\x00\x00Standard Jet DB";
+    if (std::memcmp(head, magic, sizeof magic) != 0) return false;   // includes the closing NUL
+    return head[0x14] == 0 || head[0x14] == 1;                        // Jet 3, Jet 4
+}
+
+std::unique_ptr<Backend> OpenJetBackend(const std::string& path, const std::string& password) {
+    if (!IsJetFile(path)) throw DbError("cannot open Jet file " + path + ": not a Jet 3 or Jet 4 database");
+    return std::make_unique<JetBackend>(path, jet::ReadSchemaIsolated(path, password));
 }
 
 }  // namespace db
