@@ -112,11 +112,15 @@ void ConverterLoop::Run(const std::function<void()>& body,
 
 void ConverterLoop::Empty(db::Query& query, const std::string& table) {
     if (form_.cbxDelete == nullptr || !form_.cbxDelete->isChecked()) return;
+    EmptyTable(query, table.empty() ? table_ : table);
+}
+
+void ConverterLoop::EmptyTable(db::Query& query, const std::string& table) {
     const bool sqlServer = form_.rbutMSQL02 != nullptr && form_.rbutMSQL02->isChecked();
     query.SetConnection(&form_.adoDestination1);
     query.Close();
     query.SQL.Clear();
-    query.SQL.Add(EmptyingStatement(table.empty() ? table_ : table, sqlServer));
+    query.SQL.Add(EmptyingStatement(table, sqlServer));
     query.ExecSQL();
     query.Close();
 }

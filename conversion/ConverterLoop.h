@@ -84,6 +84,9 @@ public:
     // Step 2: when cbxDelete is ticked, runs the emptying statement of the
     // table (or of `table` when given) on `query` over adoDestination1.
     void Empty(db::Query& query, const std::string& table = {});
+    // The emptying statement of `table` on `query`, whatever cbxDelete says
+    // (the device converter empties DoorUnit on every run).
+    void EmptyTable(db::Query& query, const std::string& table);
     // Step 3: `query` on adoDestination1 with " SELECT * FROM T " (or the
     // given statement), opened. It becomes the cursor that a failed row's
     // pending change is cancelled on.
