@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -235,12 +236,108 @@ void Field::LoadFromFile(const std::string& path) {
 // ---------------------------------------------------------------- DataSet
 
 // Rows by their key on a list of columns, built on the first Locate with
-// those columns and kept up to date by every post.
+// those columns and kept up to date by every post. An open-addressing table
+// from key to the first row holding it: a lookup touches one slot and one
+// key, however many rows there are.
 struct DataSet::LocateIndex {
-    std::string name;                // lower-case field list, as Locate got it
+    struct Slot {
+        std::uint64_t hash = 0;
+        int first = kEmpty;   // first row with the key, or kEmpty / kGone
+        int count = 0;        // rows with the key
+        // A short key is kept in the slot too, so that a lookup reads only
+        // the slot; a longer one is compared with keys[first].
+        unsigned char length = kLong;
+        char text[15] = {};
+
+        bool Holds(const std::string& key, const std::vector<std::string>& keys) const {
+            if (length != kLong) return key.size() == length && std::memcmp(text, key.data(), length) == 0;
+            return keys[first] == key;
+        }
+        void Keep(const std::string& key) {
+            length = key.size() <= sizeof text ? static_cast<unsigned char>(key.size()) : kLong;
+            if (length != kLong) std::memcpy(text, key.data(), key.size());
+        }
+    };
+    static constexpr unsigned char kLong = 255;
+    static constexpr int kEmpty = -1;
+    static constexpr int kGone = -2;
+
+    std::string name;                // the field positions, as "1;3;"
     std::vector<int> columns;
     std::vector<std::string> keys;   // per row
-    std::unordered_map<std::string, std::vector<int>> rows;   // key -> rows, ascending
+    std::vector<Slot> slots;         // size is a power of two
+    size_t filled = 0;               // slots not empty (tombstones included)
+
+    static std::uint64_t Hash(const std::string& key) { return std::hash<std::string>{}(key); }
+
+    // The slot holding key, or -1.
+    long Find(const std::string& key, std::uint64_t hash) const {
+        if (slots.empty()) return -1;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots[i];
+            if (slot.first == kEmpty) return -1;
+            if (slot.first >= 0 && slot.hash == hash && slot.Holds(key, keys)) return static_cast<long>(i);
+        }
+    }
+
+    int FirstRow(const std::string& key) const {
+        const long i = Find(key, Hash(key));
+        return i < 0 ? -1 : slots[i].first;
+    }
+
+    void Grow() {
+        size_t size = 16;
+        while (size < (keys.size() + 1) * 2) size *= 2;
+        std::vector<Slot> old;
+        old.swap(slots);
+        slots.assign(size, Slot{});
+        filled = 0;
+        for (const Slot& slot : old)
+            if (slot.first >= 0) Place(slot);
+    }
+
+    void Place(const Slot& entry) {
+        const size_t mask = slots.size() - 1;
+        size_t i = entry.hash & mask;
+        while (slots[i].first >= 0) i = (i + 1) & mask;
+        if (slots[i].first == kEmpty) ++filled;
+        slots[i] = entry;
+    }
+
+    // keys[row] already holds key.
+    void Add(int row, const std::string& key) {
+        const std::uint64_t hash = Hash(key);
+        const long i = Find(key, hash);
+        if (i >= 0) {
+            ++slots[i].count;
+            slots[i].first = std::min(slots[i].first, row);
+            return;
+        }
+        if ((filled + 1) * 2 > slots.size()) Grow();
+        Slot slot;
+        slot.hash = hash;
+        slot.first = row;
+        slot.count = 1;
+        slot.Keep(key);
+        Place(slot);
+    }
+
+    // Called while keys[row] still holds key.
+    void Remove(int row, const std::string& key) {
+        const long i = Find(key, Hash(key));
+        if (i < 0) return;
+        Slot& slot = slots[i];
+        if (--slot.count == 0) {
+            slot.first = kGone;
+            return;
+        }
+        if (slot.first == row) {
+            int next = row + 1;
+            while (next < static_cast<int>(keys.size()) && keys[next] != key) ++next;
+            slot.first = next;
+        }
+    }
 };
 
 DataSet::DataSet() = default;
@@ -366,16 +463,15 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
         built->name = list;
         built->columns = columns;
         built->keys.reserve(rows_.size());
-        for (size_t r = 0; r < rows_.size(); ++r) {
-            built->keys.push_back(RowKey(*built, static_cast<int>(r)));
-            built->rows[built->keys.back()].push_back(static_cast<int>(r));
-        }
+        for (size_t r = 0; r < rows_.size(); ++r) built->keys.push_back(RowKey(*built, static_cast<int>(r)));
+        built->Grow();
+        for (size_t r = 0; r < rows_.size(); ++r) built->Add(static_cast<int>(r), built->keys[r]);
         indexes_.push_back(std::move(built));
         index = indexes_.back().get();
     }
-    const auto found = index->rows.find(key);
-    if (found == index->rows.end() || found->second.empty()) return false;
-    current_ = found->second.front();
+    const int found = index->FirstRow(key);
+    if (found < 0) return false;
+    current_ = found;
     eof_ = bof_ = false;
     Notify();
     return true;
@@ -394,17 +490,13 @@ void DataSet::UpdateIndexes(int row) {
         std::string key = RowKey(*index, row);
         if (row == static_cast<int>(index->keys.size())) {
             index->keys.push_back(key);
-            index->rows[key].push_back(row);   // a new last row: the list stays ascending
+            index->Add(row, index->keys.back());
             continue;
         }
-        std::string& old = index->keys[row];
-        if (old == key) continue;
-        auto& oldRows = index->rows[old];
-        oldRows.erase(std::lower_bound(oldRows.begin(), oldRows.end(), row));
-        if (oldRows.empty()) index->rows.erase(old);
-        auto& newRows = index->rows[key];
-        newRows.insert(std::lower_bound(newRows.begin(), newRows.end(), row), row);
-        old = std::move(key);
+        if (index->keys[row] == key) continue;
+        index->Remove(row, index->keys[row]);
+        index->keys[row] = std::move(key);
+        index->Add(row, index->keys[row]);
     }
 }
 

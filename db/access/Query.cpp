@@ -129,9 +129,16 @@ void Query::Open() {
     Load(std::move(rows));
 }
 
-long long Query::ExecSQL() { return Target().backend().Execute(SQL.Text(), params_); }
+long long Query::ExecSQL() {
+    Backend& backend = Target().backend();
+    const long long changed = backend.Execute(SQL.Text(), params_);
+    backend.Commit();
+    return changed;
+}
 
 void Query::Close() {
+    // The rows posted through this query are committed when it closes.
+    if (connection_ && connection_->Connected() && !table_.empty()) connection_->backend().Commit();
     DataSet::Close();
     table_.clear();
     keyColumns_.clear();

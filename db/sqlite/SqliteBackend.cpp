@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
 
 #include "db/sqlite/SqliteDialect.h"
@@ -94,6 +95,21 @@ std::string Shorten(const std::string& sql) {
     return s;
 }
 
+// Makes a cached statement ready for its next use and lets go of its locks.
+class Reset {
+public:
+    explicit Reset(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Reset(const Reset&) = delete;
+    Reset& operator=(const Reset&) = delete;
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
 class Savepoint {
 public:
     explicit Savepoint(sqlite3* db) : db_(db) {
@@ -155,10 +171,17 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
         // keeps that cheap and a committed row survives a crash of the program.
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        batching_ = true;
     }
 }
 
 SqliteBackend::~SqliteBackend() {
+    try {
+        Commit();
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    cache_.clear();
     if (db_) sqlite3_close_v2(db_);
 }
 
@@ -168,12 +191,23 @@ void SqliteBackend::Fail(const std::string& what, const std::string& sql) const 
     throw DbError(message);
 }
 
-SqliteBackend::Stmt SqliteBackend::Prepare(const std::string& sql, const std::string& original,
-                                           const char** tail) {
+sqlite3_stmt* SqliteBackend::Prepared(const std::string& sql, const std::string& original) {
+    const auto found = cache_.find(sql);
+    if (found != cache_.end()) return found->second.get();
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, tail) != SQLITE_OK)
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
+                           &tail) != SQLITE_OK)
         Fail("statement refused", original);
-    return Stmt(raw);
+    Stmt stmt(raw);
+    if (!stmt) Fail("empty statement", original);
+    for (; tail && *tail; ++tail)
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            Fail("several statements where one was expected", original);
+    // The program sends the same few statements over and over (one per
+    // posted row): keep them prepared.
+    if (cache_.size() >= kCachedStatements) cache_.clear();
+    return cache_.emplace(sql, std::move(stmt)).first->second.get();
 }
 
 void SqliteBackend::Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original) {
@@ -221,21 +255,21 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
     BeforeStatement(sql);
     const auto translated = TranslateStatement(sql);
     const std::string& text = translated.size() == 1 ? translated[0] : sql;
-    Stmt stmt = Prepare(text, sql, nullptr);
-    if (!stmt) Fail("empty statement", sql);
-    Bind(stmt.get(), params, sql);
+    sqlite3_stmt* const raw = Prepared(text, sql);
+    const Reset reset(raw);
+    Bind(raw, params, sql);
 
     RowSet result;
-    const int n = sqlite3_column_count(stmt.get());
+    const int n = sqlite3_column_count(raw);
     result.columns.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         ColumnInfo& c = result.columns[static_cast<size_t>(i)];
-        c.name = sqlite3_column_name(stmt.get(), i);
-        const char* decl = sqlite3_column_decltype(stmt.get(), i);
+        c.name = sqlite3_column_name(raw, i);
+        const char* decl = sqlite3_column_decltype(raw, i);
         c.type = ClassifyDeclaredType(decl ? decl : "", c.size);
-        const char* table = sqlite3_column_table_name(stmt.get(), i);
-        const char* origin = sqlite3_column_origin_name(stmt.get(), i);
-        const char* dbName = sqlite3_column_database_name(stmt.get(), i);
+        const char* table = sqlite3_column_table_name(raw, i);
+        const char* origin = sqlite3_column_origin_name(raw, i);
+        const char* dbName = sqlite3_column_database_name(raw, i);
         if (table && origin) {
             c.baseTable = table;
             c.baseColumn = origin;
@@ -250,12 +284,12 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
         }
     }
     for (;;) {
-        const int rc = sqlite3_step(stmt.get());
+        const int rc = sqlite3_step(raw);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) Fail("cannot read rows", sql);
         std::vector<Variant> row;
         row.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) row.push_back(FetchValue(stmt.get(), i, result.columns[static_cast<size_t>(i)].type));
+        for (int i = 0; i < n; ++i) row.push_back(FetchValue(raw, i, result.columns[static_cast<size_t>(i)].type));
         result.rows.push_back(std::move(row));
     }
     return result;
@@ -263,6 +297,33 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
 
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     BeforeStatement(sql);
+    if (batching_ && !inBatch_ && sqlite3_get_autocommit(db_)) {
+        // Taking the write lock now means no statement of the batch can
+        // later find the database locked.
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            Fail("cannot write", sql);
+        inBatch_ = true;
+        batchStart_ = std::chrono::steady_clock::now();
+        batchStatements_ = 0;
+    }
+    long long changed = 0;
+    try {
+        changed = ExecuteNow(sql, params);
+    } catch (const DbError& e) {
+        if (inBatch_ && sqlite3_get_autocommit(db_)) {
+            // SQLite rolled the whole transaction back (disk full, I/O error).
+            inBatch_ = false;
+            throw DbError(std::string(e.what()) + "; the rows written since the last commit were rolled back");
+        }
+        throw;
+    }
+    if (inBatch_ && (++batchStatements_ >= kBatchStatements ||
+                     std::chrono::steady_clock::now() - batchStart_ >= std::chrono::milliseconds(kBatchMs)))
+        Commit();
+    return changed;
+}
+
+long long SqliteBackend::ExecuteNow(const std::string& sql, const Params& params) {
     const auto translated = TranslateStatement(sql);
     long long changed = 0;
     auto runAll = [&](const std::string& text) {
@@ -287,8 +348,18 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     if (translated.empty()) {
         const size_t last = sql.find_last_not_of(" \t\r\n;");
         const bool several = last != std::string::npos && sql.find(';') < last;
-        if (several && sqlite3_get_autocommit(db_)) {
-            // Several statements in one text run as one: all or nothing.
+        if (!several) {
+            sqlite3_stmt* const raw = Prepared(sql, sql);
+            const Reset reset(raw);
+            Bind(raw, params, sql);
+            int rc;
+            while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) Fail("statement failed", sql);
+            return sqlite3_changes64(db_);
+        }
+        // Several statements in one text run as one: all or nothing.
+        if (sqlite3_get_autocommit(db_)) {
             Savepoint savepoint(db_);
             runAll(sql);
             savepoint.Release();
@@ -343,10 +414,14 @@ Variant SqliteBackend::LastInsertId() {
 }
 
 void SqliteBackend::Commit() {
-    // Statements commit as they run; a transaction left open by a statement
-    // of the program's own is committed here.
-    if (!sqlite3_get_autocommit(db_)) {
-        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot commit", "");
+    if (!inBatch_) return;
+    inBatch_ = false;
+    if (sqlite3_get_autocommit(db_)) return;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw DbError("cannot commit on " + path_ + ": " + reason +
+                      "; the rows written since the last commit were rolled back");
     }
 }
 

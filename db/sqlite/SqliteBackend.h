@@ -3,8 +3,10 @@
 // dialect that the program sends (see SqliteDialect.h).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "db/access/Backend.h"
 
@@ -44,6 +46,10 @@ public:
 
     // Milliseconds a statement waits for a lock held by another connection.
     static constexpr int kBusyTimeoutMs = 5000;
+    // Writes to a file are committed in batches: when a batch has run this
+    // long or holds this many statements, and whenever Commit is called.
+    static constexpr int kBatchMs = 200;
+    static constexpr int kBatchStatements = 2000;
 
 protected:
     // Called before every statement with the text as the program sent it.
@@ -55,13 +61,21 @@ private:
     };
     using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
-    Stmt Prepare(const std::string& sql, const std::string& original, const char** tail);
+    // One statement, prepared once and kept; reset it after use.
+    sqlite3_stmt* Prepared(const std::string& sql, const std::string& original);
     void Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original);
+    long long ExecuteNow(const std::string& sql, const Params& params);
     [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
 
     std::string path_;
     bool writable_ = false;
     sqlite3* db_ = nullptr;
+    bool batching_ = false;   // a writable file
+    bool inBatch_ = false;
+    std::chrono::steady_clock::time_point batchStart_;
+    int batchStatements_ = 0;
+    static constexpr size_t kCachedStatements = 64;
+    std::unordered_map<std::string, Stmt> cache_;
 };
 
 std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable);

@@ -125,6 +125,13 @@ std::vector<std::string> TranslateCreate(const std::string& table, const std::st
 }  // namespace
 
 std::vector<std::string> TranslateStatement(const std::string& sql) {
+    // Only statements that start with these words are rewritten; the rest
+    // (every row the program reads or writes) pass without a closer look.
+    size_t start = 0;
+    while (start < sql.size() && std::isspace(static_cast<unsigned char>(sql[start]))) ++start;
+    const std::string first = Upper(sql.substr(start, 8));
+    if (first.rfind("TRUNCATE", 0) != 0 && first.rfind("ALTER", 0) != 0 && first.rfind("CREATE", 0) != 0)
+        return {};
     static const std::regex truncateRe("^\\s*TRUNCATE\\s+TABLE\\s+" + kName + R"(\s*;?\s*$)",
                                        std::regex::icase);
     static const std::regex alterRe("^\\s*ALTER\\s+TABLE\\s+" + kName + R"(\s+ADD\s+([\s\S]*)$)",

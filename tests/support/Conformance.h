@@ -461,12 +461,14 @@ TYPED_TEST_P(DataAccessWrite, AppendStoresSetColumnsAndReadsBackDefaults) {
     ASSERT_TRUE(q.Locate("CardNo", {"C3"}));
     EXPECT_EQ(q.FieldByName("Issued").AsDateTime(), DateTime::FromParts(2024, 1, 2, 3, 4, 5));
 
+    // Posted rows are committed, at the latest, when their query closes.
+    q.Close();
     db::Connection other;
     other.ConnectionString = conn.ConnectionString;
     other.Open();
     db::Query check;
     this->OpenOn(check, other, " SELECT * FROM Card WHERE CardNo = 'C3' ");
-    EXPECT_EQ(check.RecordCount(), 1);   // visible to another connection at once
+    EXPECT_EQ(check.RecordCount(), 1);   // visible to another connection
     EXPECT_EQ(check.FieldByName("Issued").AsString(), "2024-01-02 03:04:05");
 }
 
