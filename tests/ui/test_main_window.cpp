@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "tests/support/Fixtures.h"
 #include "ui/LangText.h"
 #include "ui/OpenDialog.h"
 #include "ui/Panel.h"
@@ -233,6 +234,20 @@ TEST_F(MainWindow, ClosingWithNothingOpenEndsNormally) {
     EXPECT_FALSE(window->adoSource.Connected());
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindow, ClosingClosesTheThreeConnections) {
+    fixtures::FixtureFolder folder;
+    std::string path = folder.Create("one.mdb", "CREATE TABLE T (A INT);");
+    for (db::Connection* connection :
+         {&window->adoSource, &window->adoDestination1, &window->adoDestination2}) {
+        connection->ConnectionString = fixtures::JetConnectionString(path);
+        connection->Open();
+    }
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->adoSource.Connected());
+    EXPECT_FALSE(window->adoDestination1.Connected());
+    EXPECT_FALSE(window->adoDestination2.Connected());
 }
 
 TEST_F(MainWindow, CloseButtonClosesTheWindow) {
