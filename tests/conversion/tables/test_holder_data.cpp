@@ -1,0 +1,112 @@
+// Holders under both key options: empty keys skipped, a shared job title
+// giving one row, untouched fields kept on update, a department the
+// destination lacks left empty, an old number that is no whole number
+// written with a NULL SequenceNo.
+#include <QLabel>
+
+#include "conversion/tables/HolderData.h"
+#include "tests/conversion/tables/ConverterFixture.h"
+
+namespace {
+
+// HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData;
+// read in HolderNo order: '', ' 4 ', '1', '2', 'A5'.
+const char* const kOld =
+    "INSERT INTO HolderData VALUES ('1', 'T1', 'Ann', '10', 'p1', '', '');"
+    "INSERT INTO HolderData VALUES ('2', 'T1', 'Bob', '99', 'p2', '', '');"
+    "INSERT INTO HolderData VALUES ('', 'T3', 'Cy', '10', 'p3', '', '');"
+    "INSERT INTO HolderData VALUES (' 4 ', '', ' Dee ', ' 10 ', 'p4', '', '');"
+    "INSERT INTO HolderData VALUES ('A5', ' T5 ', 'Eve', '', 'p5', '', '');";
+
+// A department, and holder 1 as an earlier conversion left it, with fields
+// that the converter does not write.
+const char* const kNew =
+    "INSERT INTO DepartmentData VALUES ('10', 'Ten', '');"
+    "INSERT INTO HolderData (HolderNo, HolderName, ShowText, Birthday, DepartmentNo, TitleNo, "
+    "TypeNo, Enabled, PIN, PunchCard, Email, SequenceNo) VALUES ('1', 'Old', 'Old', "
+    "'1980-01-02', '', 'X', 'Y', 0, 'old', 0, 'ann@example.org', 100);";
+
+const char* const kHolders =
+    "SELECT HolderNo, HolderName, ShowText, DepartmentNo, PunchCard, SequenceNo, PIN, "
+    "Birthday, TitleNo, TypeNo, Enabled, Email FROM HolderData ORDER BY HolderNo";
+
+struct Case {
+    const char* name;
+    bool byJobTitle;
+    Rows expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class HolderDataTest : public ConverterFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(HolderDataTest, ConvertsUnderKeyOption) {
+    Connect(kOld, kNew);
+    ByJobTitle(GetParam().byJobTitle);
+    window->ConvertHolderData();
+    EXPECT_FALSE(window->adqHolder.Active());
+    EXPECT_FALSE(window->adqDepartment.Active());
+    EXPECT_TRUE(window->imgPhoto->pixmap().isNull());
+    Finish();
+    EXPECT_EQ(Select(kHolders), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HolderDataTest,
+    ::testing::Values(
+        Case{"ByHolderNo",
+             false,
+             {
+                 // updated: written fields replaced, the others kept
+                 {"1", "Ann", "Ann", "10", "1", "1", "p1", "1980-01-02", "X", "Y", "0",
+                  "ann@example.org"},
+                 {"2", "Bob", "Bob", "", "1", "2", "p2", "", "", "", "1", ""},
+                 {"4", "Dee", "Dee", "10", "1", "4", "p4", "", "", "", "1", ""},
+                 {"A5", "Eve", "Eve", "", "1", "", "p5", "", "", "", "1", ""},
+             }},
+        Case{"ByJobTitle",
+             true,
+             {
+                 // holder 1 is no job title: left as it was
+                 {"1", "Old", "Old", "", "0", "100", "old", "1980-01-02", "X", "Y", "0",
+                  "ann@example.org"},
+                 // Bob (HolderNo 2) came after Ann and overwrote her row
+                 {"T1", "Bob", "Bob", "", "1", "2", "p2", "", "", "", "1", ""},
+                 {"T3", "Cy", "Cy", "10", "1", "", "p3", "", "", "", "1", ""},
+                 {"T5", "Eve", "Eve", "", "1", "", "p5", "", "", "", "1", ""},
+             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HolderDataTest, EmptyingFirstLeavesOnlyConvertedFields) {
+    // The earlier row of holder 1 is gone with its birthday; the departments
+    // are still found.
+    Connect(kOld, kNew);
+    window->cbxDelete->setChecked(true);
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Select("SELECT HolderNo, DepartmentNo, Birthday FROM HolderData ORDER BY HolderNo"),
+              (Rows{{"1", "10", ""}, {"2", "", ""}, {"4", "10", ""}, {"A5", "", ""}}));
+}
+
+TEST_F(HolderDataTest, DestinationWithoutDeclaredFieldWritesNothing) {
+    const std::string newFile = folder.Create(
+        "MARDON.mdb", "CREATE TABLE DepartmentData (DepartmentNo VARCHAR(10), DepartmentName "
+                      "VARCHAR(40), Description VARCHAR(40));"
+                      "CREATE TABLE HolderData (HolderNo VARCHAR(20), HolderName VARCHAR(40));");
+    ConnectFiles(folder.CreateOld(kOld), newFile);
+    window->ConvertHolderData();
+    EXPECT_FALSE(window->adqHolder.Active());
+    Finish();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData"), "0");
+}
+
+TEST(SequenceNoText, KeepsWholeNumbersOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"17", "17"},          {"-3", "-3"},         {"007", "007"}, {"", ""},
+        {"A5", ""},            {"1.5", ""},          {"12 3", ""},   {"+", ""},
+        {"2147483647", "2147483647"}, {"2147483648", ""},
+    };
+    for (const auto& [old, stored] : cases) EXPECT_EQ(SequenceNoText(old), stored) << old;
+}
+
+}  // namespace

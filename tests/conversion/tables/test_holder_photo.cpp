@@ -1,0 +1,250 @@
+// Holder photos: icons and bitmaps stored as JPEG pictures of the same size,
+// JPEG files stored byte for byte, anything that does not load as a picture
+// stored as no photo, the holder's own files never changed.
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <sys/stat.h>
+
+#include <QImage>
+#include <QLabel>
+
+#include "conversion/JpegEncoder.h"
+#include "conversion/tables/HolderPhoto.h"
+#include "tests/conversion/tables/ConverterFixture.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+QImage Picture(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+QSize JpegSize(const std::string& bytes) {
+    if (bytes.compare(0, 2, "\xFF\xD8") != 0) return {};
+    return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()),
+                            static_cast<int>(bytes.size()), "JPEG")
+        .size();
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string HolderRow(const std::string& no, const std::string& photo) {
+    return "INSERT INTO HolderData VALUES ('" + no + "', '', 'Name " + no + "', '', '', " +
+           Quoted(photo) + ", '');";
+}
+
+TEST(PhotoTypeCode, IsTheExtensionCutToThreeUpperCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"face.jpeg", "JPE"},  {"face.Bmp", "BMP"},        {"face.bmpx", "BMP"},
+        {"face.ICO", "ICO"},   {"face", ""},               {"/photos.d/face", ""},
+        {"C:\\a.b\\face", ""}, {"/photos/face.tar.jpg", "JPG"}, {"face.", ""},
+    };
+    for (const auto& [name, code] : cases) EXPECT_EQ(PhotoTypeCode(name), code) << name;
+}
+
+TEST(LoadPicture, ChoosesTheFormatByTheFullExtensionOnly) {
+    fixtures::FixtureFolder folder;
+    const QImage image = Picture(12, 8, Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(folder.Path("a.bmp")), "BMP"));
+    ASSERT_TRUE(image.save(QString::fromStdString(folder.Path("a.jpg")), "JPEG"));
+    ASSERT_TRUE(image.save(QString::fromStdString(folder.Path("a.ico")), "ICO"));
+    WriteFile(folder.Path("a.JPEG"), ReadFile(folder.Path("a.jpg")));
+    WriteFile(folder.Path("jpeg-content.bmp"), ReadFile(folder.Path("a.jpg")));
+    WriteFile(folder.Path("a.png"), ReadFile(folder.Path("a.bmp")));
+    WriteFile(folder.Path("a.bmpx"), ReadFile(folder.Path("a.bmp")));
+    WriteFile(folder.Path("noextension"), ReadFile(folder.Path("a.jpg")));
+    WriteFile(folder.Path("a.wmf"), "\xD7\xCD\xC6\x9A rest of a metafile");
+
+    const std::pair<const char*, bool> cases[] = {
+        {"a.bmp", true},          {"a.jpg", true},   {"a.ico", true},
+        {"a.JPEG", true},         {"jpeg-content.bmp", false},
+        {"a.png", false},         {"a.bmpx", false}, {"noextension", false},
+        {"a.wmf", false},         {"missing.jpg", false},
+    };
+    for (const auto& [name, loads] : cases) {
+        QImage picture;
+        EXPECT_EQ(LoadPicture(folder.Path(name), picture), loads) << name;
+        if (loads) {
+            EXPECT_EQ(picture.size(), QSize(12, 8)) << name;
+        }
+    }
+}
+
+// The stored JPEG is baseline, colour, quality 70: its first quantisation
+// value is the standard table's 16 scaled to 60 %, rounded (10).
+TEST(EncodeJpeg, IsBaselineColourAtQuality70) {
+    const std::string bytes = EncodeJpeg(Picture(33, 17, QColor(200, 30, 90)), 70);
+    EXPECT_EQ(JpegSize(bytes), QSize(33, 17));
+    const std::size_t dqt = bytes.find("\xFF\xDB");
+    ASSERT_NE(dqt, std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[dqt + 4]), 0u);    // 8-bit table 0
+    EXPECT_EQ(static_cast<unsigned char>(bytes[dqt + 5]), 10u);
+    const std::size_t sof = bytes.find("\xFF\xC0");   // baseline frame
+    ASSERT_NE(sof, std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[sof + 9]), 3u);    // three components
+    EXPECT_THROW(EncodeJpeg(QImage(), 70), std::runtime_error);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (wasSet_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool wasSet_;
+    QByteArray saved_;
+};
+
+TEST(PhotoTempFolder, IsTheProgramFolderWhenWritableElseAPrivateOne) {
+    fixtures::FixtureFolder folder;
+    const std::string writable = folder.Folder() + "/";
+    EXPECT_EQ(PhotoTempFolder(writable), writable);
+
+    for (const char* runtime : {"", "/nonexistent-runtime"}) {
+        std::string fallback;
+        {
+            ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+            fallback = PhotoTempFolder("/nonexistent-program-folder/");
+        }
+        ASSERT_FALSE(fallback.empty()) << runtime;
+        EXPECT_EQ(fallback, "/tmp/velk2mardon-" + std::to_string(::geteuid()) + "/");
+        struct stat info {};
+        ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(info.st_uid, ::geteuid());
+    }
+
+    ScopedEnv env("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder.Folder()));
+    EXPECT_EQ(PhotoTempFolder("/nonexistent-program-folder/"), folder.Folder() + "/velk2mardon/");
+}
+
+// Both scenarios write and delete the temporary files in the program folder,
+// so they run one after the other in one test.
+class HolderPhotoTest : public ConverterFixture {};
+
+TEST_F(HolderPhotoTest, StoresEachKindOfPhoto) {
+    enum class Stored { Nothing, JpegOfSize, SameBytes };
+    struct Case {
+        const char* holder;
+        std::string file;   // the photo file named by the holder, "" for none
+        Stored stored;
+        QSize size;
+    };
+    const auto path = [&](const char* name) { return folder.Path(name); };
+    ASSERT_TRUE(Picture(32, 24, Qt::red).save(QString::fromStdString(path("icon.ICO")), "ICO"));
+    ASSERT_TRUE(Picture(40, 30, Qt::green).save(QString::fromStdString(path("bitmap.bmp")), "BMP"));
+    ASSERT_TRUE(Picture(21, 13, Qt::blue).save(QString::fromStdString(path("photo.jpg")), "JPEG"));
+    ASSERT_TRUE(Picture(17, 19, Qt::cyan).save(QString::fromStdString(path("photo.jpeg")), "JPEG"));
+    ASSERT_TRUE(Picture(9, 7, Qt::gray).save(QString::fromStdString(path("later.bmp")), "BMP"));
+    WriteFile(path("bitmap.bmpx"), ReadFile(path("bitmap.bmp")));
+    WriteFile(path("broken.jpg"), "this is no picture");
+    WriteFile(path("broken.ico"), std::string("\0\0\1\0\1\0", 6) + std::string(40, 'x'));
+
+    const std::vector<Case> cases = {
+        {"01", path("icon.ICO"), Stored::JpegOfSize, {32, 24}},
+        {"02", path("bitmap.bmp"), Stored::JpegOfSize, {40, 30}},
+        {"03", path("photo.jpg"), Stored::SameBytes, {}},
+        {"04", path("photo.jpeg"), Stored::SameBytes, {}},
+        {"05", path("bitmap.bmpx"), Stored::Nothing, {}},
+        {"06", path("broken.jpg"), Stored::Nothing, {}},
+        {"07", path("broken.ico"), Stored::Nothing, {}},
+        {"08", path("later.bmp"), Stored::JpegOfSize, {9, 7}},   // after a broken icon
+        {"09", path("missing.jpg"), Stored::Nothing, {}},        // had a photo before
+        {"10", "", Stored::Nothing, {}},
+    };
+    std::string oldRows;
+    std::map<std::string, std::string> before;
+    for (const Case& c : cases) {
+        oldRows += HolderRow(c.holder, c.file);
+        if (!c.file.empty() && Exists(c.file)) before[c.file] = ReadFile(c.file);
+    }
+    Connect(oldRows, "INSERT INTO HolderData (HolderNo, Photo) VALUES ('09', X'0102');");
+    window->ConvertHolderData();
+    EXPECT_TRUE(window->imgPhoto->pixmap().isNull());
+    Finish();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        const std::string photo =
+            Value(std::string("SELECT Photo FROM HolderData WHERE HolderNo = '") + c.holder + "'");
+        switch (c.stored) {
+            case Stored::Nothing:
+                EXPECT_EQ(Value(std::string("SELECT Photo IS NULL FROM HolderData WHERE HolderNo = '") +
+                                c.holder + "'"),
+                          "1");
+                break;
+            case Stored::JpegOfSize:
+                EXPECT_EQ(JpegSize(photo), c.size);
+                break;
+            case Stored::SameBytes:
+                EXPECT_EQ(photo, before[c.file]);
+                break;
+        }
+    }
+    // The holders' own files are only read.
+    for (const auto& [file, bytes] : before) EXPECT_EQ(ReadFile(file), bytes) << file;
+
+    // The temporary files hold the last pictures written: the bitmap drawn
+    // from the icon, the JPEG of the last bitmap.
+    const std::string temp = PhotoTempFolder(ProgramFolder());
+    QImage drawn;
+    ASSERT_TRUE(LoadPicture(temp + "HolderPhoto.bmp", drawn));
+    EXPECT_EQ(drawn.size(), QSize(32, 24));
+    EXPECT_EQ(ReadFile(temp + "HolderPhoto.jpg"),
+              Value("SELECT Photo FROM HolderData WHERE HolderNo = '08'"));
+
+    // A source without a PhotoFileName column: every holder is written, the
+    // new one without a photo, the updated one keeping its photo.
+    window = std::make_unique<TfrmMain>();
+    fixtures::FixtureFolder second;
+    const std::string oldFile = second.Create(
+        "Lodex5.mdb",
+        "CREATE TABLE HolderData (HolderNo VARCHAR(20), JobTitle VARCHAR(20), HolderName "
+        "VARCHAR(40), DepartmentNo VARCHAR(10), Password VARCHAR(10));"
+        "INSERT INTO HolderData VALUES ('1', '', 'Kept', '', '');"
+        "INSERT INTO HolderData VALUES ('2', '', 'New', '', '');");
+    const std::string newFile = second.Create(
+        "MARDON.mdb", fixtures::SqlFile("new.sql") +
+                          "INSERT INTO HolderData (HolderNo, Photo) VALUES ('1', X'0102');");
+    ConnectFiles(oldFile, newFile);
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Select("SELECT HolderNo, HolderName, hex(Photo) FROM HolderData ORDER BY HolderNo"),
+              (Rows{{"1", "Kept", "0102"}, {"2", "New", ""}}));
+}
+
+}  // namespace
