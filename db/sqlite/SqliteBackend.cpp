@@ -185,6 +185,8 @@ SqliteBackend::~SqliteBackend() {
     if (db_) sqlite3_close_v2(db_);
 }
 
+void SqliteBackend::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+
 void SqliteBackend::Fail(const std::string& what, const std::string& sql) const {
     std::string message = what + " on " + path_ + ": " + sqlite3_errmsg(db_);
     if (!sql.empty()) message += " [" + Shorten(sql) + "]";

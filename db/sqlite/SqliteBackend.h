@@ -40,6 +40,9 @@ public:
     void Commit() override;
     std::string Describe() const override { return path_; }
 
+    // How long a statement waits for another connection's lock.
+    void SetBusyTimeout(int milliseconds);
+
     // The raw handle, owned by this object.
     sqlite3* handle() const { return db_; }
     const std::string& path() const { return path_; }

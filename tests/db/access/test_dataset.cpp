@@ -1,0 +1,134 @@
+// The in-memory dataset: the table list's operations, the write rules of the
+// fields and a Locate index that stays right through every change.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "db/access/DataSet.h"
+
+namespace {
+
+using db::DataSet;
+using db::DbError;
+using db::FieldType;
+
+void MakeTableList(DataSet& ds) {
+    ds.ClearFieldDefs();
+    ds.AddFieldDef("TableName", FieldType::String, 100);
+    ds.AddFieldDef("Name", FieldType::String, 100);
+    ds.AddFieldDef("CheckSelect", FieldType::String, 1);
+    ds.CreateDataSet();
+    ds.EmptyDataSet();
+}
+
+TEST(MemoryDataSet, BuildWalkAndEditLikeTheTableList) {
+    DataSet ds;
+    int notified = 0;
+    ds.SetObserver([&] { ++notified; });
+    MakeTableList(ds);
+    EXPECT_TRUE(ds.Active());
+    EXPECT_TRUE(ds.IsEmpty());
+    for (const char* name : {"DepartmentData", "HolderData", "IOData"}) {
+        ds.Append();
+        ds.FieldByName("TableName").SetAsString(name);
+        ds.FieldByName("CheckSelect").SetAsString(std::string(name) == "IOData" ? "0" : "1");
+        ds.Post();
+    }
+    EXPECT_GT(notified, 0);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 2);   // the appended row is current
+    std::string walked;
+    for (ds.First(); !ds.Eof(); ds.Next()) walked += ds.FieldByName("CheckSelect").AsString();
+    EXPECT_EQ(walked, "110");
+    ds.First();
+    ds.Next();
+    ds.Edit();
+    ds.FieldByName("checkselect").SetAsString("0");
+    ds.Post();
+    EXPECT_EQ(ds.ValueAt(1, 2).toString(), "0");
+    EXPECT_EQ(ds.ValueAt(9, 9).toString(), "");
+    EXPECT_EQ(ds.FieldByName("Name").AsString(), "");   // never set: NULL
+
+    // A value the field cannot take leaves the row as it was.
+    ds.Edit();
+    EXPECT_THROW(ds.FieldByName("CheckSelect").SetAsString("10"), DbError);
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("CheckSelect").AsString(), "0");
+
+    // Rebuilding starts from nothing.
+    MakeTableList(ds);
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_THROW(ds.Edit(), DbError);
+    EXPECT_THROW(ds.Delete(), DbError);
+    EXPECT_THROW(ds.FieldByName("TableName").SetAsString("x"), DbError);   // not editing
+}
+
+TEST(MemoryDataSet, AChangeNeitherPostedNorCancelledIsDroppedWhenMovingOn) {
+    DataSet ds;
+    MakeTableList(ds);
+    ds.Append();
+    ds.FieldByName("TableName").SetAsString("kept");
+    ds.Post();
+    for (auto move : {+[](DataSet& d) { d.First(); }, +[](DataSet& d) { d.Append(); },
+                      +[](DataSet& d) { d.Locate("TableName", {"kept"}); }}) {
+        ds.Append();
+        ds.FieldByName("TableName").SetAsString("dropped");
+        move(ds);
+        ds.Cancel();
+        EXPECT_EQ(ds.RecordCount(), 1);
+        EXPECT_FALSE(ds.Locate("TableName", {"dropped"}));
+    }
+}
+
+// The index Locate builds must give the first matching row, exactly as a
+// scan would, through appends, edits of key fields and deletes.
+TEST(MemoryDataSet, LocateAgreesWithAScanThroughEveryChange) {
+    DataSet ds;
+    ds.AddFieldDef("Num", FieldType::Integer);
+    ds.AddFieldDef("Code", FieldType::String, 10);
+    ds.CreateDataSet();
+    std::mt19937 random(7);
+    auto value = [&](int range) { return std::to_string(random() % range); };
+    auto scan = [&](const std::string& num, const std::string& code) {
+        for (int r = 0; r < ds.RecordCount(); ++r)
+            if (ds.ValueAt(r, 0).toString() == num && ds.ValueAt(r, 1).toString() == code) return r;
+        return -1;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int action = static_cast<int>(random() % 10);
+        if (action < 4 || ds.IsEmpty()) {
+            ds.Append();
+            ds.FieldByName("Num").SetAsString(value(20));
+            ds.FieldByName("Code").SetAsString(value(5));
+            ds.Post();
+        } else if (action < 7) {
+            ds.MoveTo(static_cast<int>(random() % ds.RecordCount()));
+            ds.Edit();
+            ds.FieldByName(random() % 2 ? "Num" : "Code").SetAsString(value(action == 6 ? 5 : 20));
+            ds.Post();
+        } else if (action == 7) {
+            ds.MoveTo(static_cast<int>(random() % ds.RecordCount()));
+            ds.Delete();
+        } else {
+            const std::string num = value(20), code = value(5);
+            const int expected = scan(num, code);
+            const bool found = ds.Locate("Num;Code", {num, code});
+            ASSERT_EQ(found, expected >= 0) << "step " << step;
+            if (found) {
+                ASSERT_EQ(ds.RecNo(), expected) << "step " << step;
+            }
+            const int byNum = [&] {
+                for (int r = 0; r < ds.RecordCount(); ++r)
+                    if (ds.ValueAt(r, 0).toString() == num) return r;
+                return -1;
+            }();
+            ASSERT_EQ(ds.Locate("Num", {num}), byNum >= 0) << "step " << step;
+            if (byNum >= 0) {
+                ASSERT_EQ(ds.RecNo(), byNum) << "step " << step;
+            }
+        }
+    }
+}
+
+}  // namespace

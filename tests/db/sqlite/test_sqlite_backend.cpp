@@ -1,0 +1,279 @@
+// What only the SQLite backend does: opening files, locks, commits, and the
+// identity columns it emulates.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "db/access/Connection.h"
+#include "db/access/Query.h"
+#include "db/jet/JetBackend.h"
+#include "db/sqlite/SqliteBackend.h"
+#include "tests/db/sqlite/SqliteTestEnv.h"
+
+namespace {
+
+using testenv::SqliteFiles;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string OpenError(const std::string& connectionString, bool writable) {
+    db::Connection conn;
+    conn.ConnectionString = connectionString;
+    conn.RequireWritable = writable;
+    try {
+        conn.Open();
+    } catch (const db::DbError& e) {
+        EXPECT_FALSE(conn.Connected());
+        return e.what();
+    }
+    return "opened";
+}
+
+TEST(SqliteOpen, FilesThatAreNoDatabaseFailAndStayAsTheyWere) {
+    SqliteFiles files;
+    const std::string header("SQLite format 3\0", 16);
+    struct Case {
+        const char* name;
+        const char* content;   // nullptr: no file; "dir": a folder
+        size_t size;
+    } cases[] = {
+        {"missing.mdb", nullptr, 0},
+        {"folder.mdb", "dir", 0},
+        {"text.mdb", "just some text, not a database", 30},
+        {"empty.mdb", "", 0},
+        {"damaged.mdb", nullptr, 1},   // SQLite's header, then rubbish
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.Path(c.name);
+        if (c.content && std::string(c.content) == "dir") {
+            std::filesystem::create_directory(path);
+        } else if (c.content) {
+            std::ofstream(path, std::ios::binary) << std::string(c.content, c.size);
+        } else if (c.size) {
+            std::ofstream(path, std::ios::binary) << header << std::string(4000, '\x5a');
+        }
+        const bool existed = std::filesystem::exists(path);
+        const std::string before = existed && !std::filesystem::is_directory(path) ? ReadAll(path) : "";
+        for (bool writable : {false, true}) {
+            const std::string error = OpenError(SqliteFiles::JetString(path), writable);
+            EXPECT_NE(error, "opened");
+            EXPECT_NE(error.find(path), std::string::npos) << error;
+        }
+        EXPECT_EQ(std::filesystem::exists(path), existed);
+        if (existed && !std::filesystem::is_directory(path)) {
+            EXPECT_EQ(ReadAll(path), before);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    }
+}
+
+TEST(SqliteOpen, ConnectionStringsAreReadLikeTheProvidersRead) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
+    for (const std::string& s : {
+             SqliteFiles::JetString(path, "secret"),   // a password is ignored for SQLite
+             "provider=microsoft.jet.oledb.4.0; data source = " + path + " ;",
+             "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + path + "\";Mode=Share Deny None",
+         }) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(OpenError(s, true), "opened");
+    }
+    EXPECT_NE(OpenError("Provider=Nonsense;Data Source=" + path, false).find("Nonsense"), std::string::npos);
+    EXPECT_NE(OpenError("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False", false), "opened");
+}
+
+TEST(SqliteOpen, AJetFileIsNeverOpenedForWriting) {
+    const std::string jet = std::string(V2M_SHARED_TESTDATA) + "/jet/DateTest-jet4.mdb";
+    if (!db::IsJetFile(jet)) GTEST_SKIP() << "no Jet reader in this build";
+    const std::string before = ReadAll(jet);
+    const std::string error = OpenError(SqliteFiles::JetString(jet), true);
+    EXPECT_NE(error.find("read only"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(jet), before);
+}
+
+TEST(SqliteWrite, AReadOnlyConnectionRefusesWritesAndKeepsTheSnapshot) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT, b VARCHAR(5))", "INSERT INTO T VALUES (1, 'x')"});
+    db::Connection conn;
+    conn.ConnectionString = SqliteFiles::JetString(path);
+    conn.Open();
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM T ");
+    q.Open();
+    q.Edit();
+    q.FieldByName("b").SetAsString("y");
+    EXPECT_THROW(q.Post(), db::DbError);
+    EXPECT_EQ(q.FieldByName("b").AsString(), "x");
+    q.SQL.Clear();
+    q.SQL.Add(" DELETE FROM T ");
+    EXPECT_THROW(q.ExecSQL(), db::DbError);
+}
+
+TEST(SqliteWrite, ALockedDatabaseFailsThePostWithItsFileAndWritesNothing) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT, PRIMARY KEY (a))"});
+    db::Connection conn;
+    conn.ConnectionString = SqliteFiles::JetString(path);
+    conn.RequireWritable = true;
+    conn.Open();
+    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetBusyTimeout(50);
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM T ");
+    q.Open();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    q.Append();
+    q.FieldByName("a").SetAsInteger(1);
+    try {
+        q.Post();
+        ADD_FAILURE() << "posted into a locked database";
+    } catch (const db::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(q.GetState(), db::DataSet::State::Browse);
+    EXPECT_EQ(q.RecordCount(), 0);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    q.Append();
+    q.FieldByName("a").SetAsInteger(2);
+    q.Post();
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("a").AsInteger(), 2);
+}
+
+// Rows are committed in batches; a program that dies keeps every row that
+// was committed, and the file stays sound.
+TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        db::Connection conn;
+        conn.ConnectionString = SqliteFiles::JetString(path);
+        conn.RequireWritable = true;
+        conn.Open();
+        db::Query q;
+        q.SetConnection(&conn);
+        q.SQL.Add(" SELECT * FROM T ");
+        q.Open();
+        for (int i = 0; i < 3; ++i) {
+            q.Append();
+            q.FieldByName("a").SetAsInteger(i);
+            q.Post();
+        }
+        q.Close();   // commits
+        q.Open();
+        q.Append();
+        q.FieldByName("a").SetAsInteger(99);
+        q.Post();    // left in the open batch
+        _exit(0);    // no destructor, no close: as a crash
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+
+    db::Connection conn;
+    conn.ConnectionString = SqliteFiles::JetString(path);
+    conn.Open();
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM T ORDER BY a ");
+    q.Open();
+    std::vector<long long> values;
+    for (q.First(); !q.Eof(); q.Next()) values.push_back(q.FieldByName("a").AsInteger());
+    EXPECT_EQ(values, (std::vector<long long>{0, 1, 2}));
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add("PRAGMA integrity_check");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "ok");
+}
+
+TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
+    SqliteFiles files;
+    const std::string path =
+        files.MakeFile({"CREATE TABLE T (Name VARCHAR(10))", "INSERT INTO T VALUES ('a')", "INSERT INTO T VALUES ('b')"});
+    db::Connection conn;
+    conn.ConnectionString = SqliteFiles::JetString(path);
+    conn.RequireWritable = true;
+    conn.Open();
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" ALTER TABLE T ADD Seq INT identity,Kind SMALLINT DEFAULT '0' ");
+    q.ExecSQL();
+    q.SQL.Clear();
+    q.SQL.Add(" CREATE TABLE K ( Code VARCHAR(4),Num INT identity, PRIMARY KEY (Code) )");
+    q.ExecSQL();
+
+    struct Case {
+        const char* table;
+        const char* textField;
+        const char* identity;
+        long long expected;
+    } cases[] = {{"T", "Name", "Seq", 3}, {"K", "Code", "Num", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add(std::string(" SELECT * FROM ") + c.table + " ");
+        q.Open();
+        EXPECT_EQ(q.FieldByName(c.identity).DataType(), db::FieldType::AutoInc);
+        q.Append();
+        q.FieldByName(c.textField).SetAsString("new");
+        q.Post();
+        EXPECT_EQ(q.FieldByName(c.identity).AsInteger(), c.expected);
+    }
+    q.Close();
+    q.SQL.Clear();
+    q.SQL.Add(" SELECT * FROM T ORDER BY Seq ");
+    q.Open();
+    std::vector<std::string> order;
+    for (q.First(); !q.Eof(); q.Next()) order.push_back(q.FieldByName("Name").AsString() + q.FieldByName("Seq").AsString());
+    EXPECT_EQ(order, (std::vector<std::string>{"a1", "b2", "new3"}));
+}
+
+TEST(SqliteValues, DatesStoredByOtherToolsReadAsDates) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({
+        "CREATE TABLE D (n INT, d DATETIME)",
+        "INSERT INTO D VALUES (1, '2024-03-05T06:07:08')",
+        "INSERT INTO D VALUES (2, '2024-03-05 06:07')",
+        "INSERT INTO D VALUES (3, '06:07:08')",
+        "INSERT INTO D VALUES (4, 'not a date')",
+    });
+    db::Connection conn;
+    conn.ConnectionString = SqliteFiles::JetString(path);
+    conn.Open();
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM D ORDER BY n ");
+    q.Open();
+    const db::DateTime expected[] = {db::DateTime::FromParts(2024, 3, 5, 6, 7, 8),
+                                     db::DateTime::FromParts(2024, 3, 5, 6, 7),
+                                     db::DateTime::FromParts(1899, 12, 30, 6, 7, 8)};
+    for (const auto& e : expected) {
+        EXPECT_EQ(q.FieldByName("d").AsDateTime(), e);
+        q.Next();
+    }
+    // A stored text that is no date is kept as it is, and raises when read as one.
+    EXPECT_EQ(q.FieldByName("d").AsString(), "not a date");
+    EXPECT_THROW(q.FieldByName("d").AsDateTime(), db::DbError);
+}
+
+}  // namespace
