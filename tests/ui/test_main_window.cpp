@@ -92,10 +92,18 @@ TEST_F(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
         ASSERT_NE(w->parentWidget(), nullptr) << c.name;
         EXPECT_EQ(w->parentWidget()->objectName(), c.parent) << c.name;
         QRect g = w->geometry();
-        if (c.left >= 0) EXPECT_EQ(g.left(), c.left) << c.name;
-        if (c.top >= 0) EXPECT_EQ(g.top(), c.top) << c.name;
-        if (c.width >= 0) EXPECT_EQ(g.width(), c.width) << c.name;
-        if (c.height >= 0) EXPECT_EQ(g.height(), c.height) << c.name;
+        if (c.left >= 0) {
+            EXPECT_EQ(g.left(), c.left) << c.name;
+        }
+        if (c.top >= 0) {
+            EXPECT_EQ(g.top(), c.top) << c.name;
+        }
+        if (c.width >= 0) {
+            EXPECT_EQ(g.width(), c.width) << c.name;
+        }
+        if (c.height >= 0) {
+            EXPECT_EQ(g.height(), c.height) << c.name;
+        }
     }
     // Docking: Panel6 above Panel4 at the foot of the source group, the
     // table list 222 wide on the left, the status bar under everything.
