@@ -371,8 +371,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (!shown_ && isWindow()) {
         shown_ = true;
         PlaceOnDesktop();
-        // The window system may add its frame only once the window is mapped.
-        QTimer::singleShot(0, this, [this] { PlaceOnDesktop(); });
+        // The window system may add its frame only once the window is mapped;
+        // a size given in the meantime stays.
+        QTimer::singleShot(0, this, [this, placed = size()] {
+            if (size() == placed) PlaceOnDesktop();
+        });
     }
     FormShow();
 }

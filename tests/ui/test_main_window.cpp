@@ -197,6 +197,17 @@ TEST_F(MainWindow, OuterSizeAndTheWidthsThatFollowFromIt) {
     EXPECT_EQ(window->edAccessPath02->width(), inside - 225 - 254);
 }
 
+TEST_F(MainWindow, GrowingTheWindowWidensTheSettingsNotTheList) {
+    window->resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->Panel5->width(), 222);
+    EXPECT_EQ(window->Panel2->width(), 1000 - 2 - 225);
+    EXPECT_EQ(window->edSQLDatabase02->width(), 1000 - 2 - 225 - 254);
+    EXPECT_EQ(window->btnClose->x(), 5 * (998 / 6));
+    EXPECT_EQ(window->sbMain->geometry().bottom(), 699);
+    EXPECT_EQ(window->gbVelk4c->height(), 233);
+}
+
 TEST_F(MainWindow, ButtonBarSplitsItsWidthInSix) {
     struct Case {
         int barWidth;
