@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "ui/LangText.h"
 #include "ui/OpenDialog.h"
 #include "ui/Panel.h"
@@ -267,6 +268,30 @@ TEST_F(MainWindow, ClosingClosesTheThreeConnections) {
     EXPECT_FALSE(window->adoSource.Connected());
     EXPECT_FALSE(window->adoDestination1.Connected());
     EXPECT_FALSE(window->adoDestination2.Connected());
+}
+
+TEST_F(MainWindow, ClosingDuringARunCancelsItAndClosesWhenItEnds) {
+    fixtures::FixtureFolder folder;
+    std::string oldPath = folder.CreateOld(
+        "INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('1', 'Sales');");
+    std::string newPath = folder.CreateNew();
+    fixtures::PointWindowAt(*window, oldPath, newPath);
+    MessageBoxRecorder boxes;
+    bool visibleAtClose = false;
+    bool closedAtOnce = true;
+    // The close arrives while the run lets pending events run.
+    QTimer::singleShot(0, window.get(), [&] {
+        visibleAtClose = window->isVisible();
+        window->close();
+        closedAtOnce = !window->isVisible();
+    });
+    window->btnExchang->click();
+    EXPECT_TRUE(visibleAtClose);
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->adoDestination1.Connected());
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().text, "OK!!");
 }
 
 TEST_F(MainWindow, CloseButtonClosesTheWindow) {
