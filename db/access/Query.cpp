@@ -84,7 +84,7 @@ void Query::Open() {
     if (!table_.empty()) keys = backend.KeyColumns(table_);
     RowSet rows;
     bool loaded = false;
-    if (!table_.empty() && keys.empty() && !backend.RowIdColumn().empty()) {
+    if (!table_.empty() && keys.empty() && !backend.RowIdColumn().empty() && !backend.ReadOnly()) {
         // No primary key: read each row's hidden row id with it, so that an
         // update or delete reaches exactly that row.
         static const std::regex star(R"(^\s*SELECT\s+\*)", std::regex::icase);

@@ -262,6 +262,10 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
     Bind(raw, params, sql);
 
     RowSet result;
+    // The first step comes before the columns are read: a statement kept
+    // prepared is prepared again there when the schema has changed since.
+    int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("cannot read rows", sql);
     const int n = sqlite3_column_count(raw);
     result.columns.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -285,15 +289,13 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
             }
         }
     }
-    for (;;) {
-        const int rc = sqlite3_step(raw);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) Fail("cannot read rows", sql);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) {
         std::vector<Variant> row;
         row.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) row.push_back(FetchValue(raw, i, result.columns[static_cast<size_t>(i)].type));
         result.rows.push_back(std::move(row));
     }
+    if (rc != SQLITE_DONE) Fail("cannot read rows", sql);
     return result;
 }
 

@@ -572,13 +572,22 @@ TYPED_TEST_P(DataAccessWrite, SchemaStatementsOfTheProgramRun) {
     this->OpenOn(q, conn, " SELECT * FROM NewTable ");
     EXPECT_TRUE(q.IsEmpty());
 
+    // Columns added to a table that was read before come with it the next time.
+    this->OpenOn(q, conn, " SELECT * FROM Plain ");
+    EXPECT_EQ(q.FieldCount(), 2);
+    this->Exec(conn, " ALTER TABLE Plain ADD Added DATETIME ");
+    this->OpenOn(q, conn, " SELECT * FROM Plain ");
+    ASSERT_EQ(q.FieldCount(), 3);
+    EXPECT_EQ(q.Fields(2).DataType(), FieldType::DateTime);
+    EXPECT_TRUE(q.Fields(2).IsNull());
+
     // A refused addition adds none of its columns.
     db::Query bad;
     bad.SetConnection(&conn);
     bad.SQL.Add(" ALTER TABLE Plain ADD Fine INT,Amount INT ");
     EXPECT_THROW(bad.ExecSQL(), DbError);
     this->OpenOn(q, conn, " SELECT * FROM Plain ");
-    EXPECT_EQ(q.FieldCount(), 2);
+    EXPECT_EQ(q.FieldCount(), 3);
 }
 
 TYPED_TEST_P(DataAccessWrite, DateParametersAndBlobs) {
