@@ -1,0 +1,83 @@
+// Rows per second reading every table of a Jet file through the Jet backend
+// (open, then " SELECT * FROM T " of each table), beside mdb-export of the
+// same tables in the same run.
+//
+//   bench_jet_read [file.mdb] [rounds]
+// The file defaults to the shared nwind sample (Jet 3). Jet 3 text is read
+// as MDB_JET3_CHARSET says, CP1252 unless set.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "db/access/Backend.h"
+#include "db/jet/JetBackend.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string DefaultFile() {
+    std::string here = __FILE__;   // .../main/bench/jet_read.cpp
+    here = here.substr(0, here.rfind('/'));
+    here = here.substr(0, here.rfind('/'));
+    return here + "/../shared/testdata/jet/nwind-jet3.mdb";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string file = argc > 1 ? argv[1] : DefaultFile();
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    // Both readers decode Jet 3 names alike (nwind was written in CP1252).
+    ::setenv("MDB_JET3_CHARSET", "CP1252", 0);
+    try {
+        long long rows = 0;
+        std::vector<std::string> tables;
+        double backend = 0;
+        for (int r = 0; r < rounds; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            auto jet = db::OpenJetBackend(file, "");
+            tables = jet->TableNames();
+            long long n = 0;
+            for (const auto& t : tables) n += static_cast<long long>(jet->Select(" SELECT * FROM [" + t + "] ", {}).rows.size());
+            backend += Seconds(start);
+            rows = n;
+        }
+
+        double exporter = 0;
+        for (int r = 0; r < rounds; ++r) {
+            const auto start = std::chrono::steady_clock::now();
+            for (const auto& t : tables) {
+                const std::string cmd = "mdb-export '" + file + "' '" + t + "' > /dev/null";
+                const int rc = std::system(cmd.c_str());
+                if (rc != 0) {
+                    std::cerr << "mdb-export failed on " << t << "\n";
+                    return 1;
+                }
+            }
+            exporter += Seconds(start);
+        }
+
+        const double total = static_cast<double>(rows) * rounds;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("jet_read_file: %s\n", file.c_str());
+        std::printf("jet_read_tables: %zu tables\n", tables.size());
+        std::printf("jet_read_rows: %lld rows\n", rows);
+        std::printf("jet_read_backend: %.0f rows/s\n", total / backend);
+        std::printf("jet_read_mdb_export: %.0f rows/s\n", total / exporter);
+        std::printf("jet_read_speedup: %.2f x\n", exporter / backend);
+        std::printf("jet_read_peak_rss: %ld KiB\n", usage.ru_maxrss);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
