@@ -669,11 +669,15 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
     const FieldType t = c.type;
     const Variant::Kind k = value.kind();
     if (k == Variant::Kind::Null) return value;
+    const std::string where = "field " + c.name + (Describe().empty() ? "" : " of " + Describe());
     auto unfit = [&]() -> DbError {
-        std::string shown = value.toString();
-        if (shown.size() > 50) shown = shown.substr(0, 50) + "...";
-        return DbError("field " + c.name + (Describe().empty() ? "" : " of " + Describe()) + ": \"" + shown +
-                       "\" does not fit a " + ClassName(t) + " column");
+        std::string shown = value.kind() == Variant::Kind::Blob ? "(binary data)" : value.toString();
+        if (shown.size() > 50) {
+            size_t cut = 50;
+            while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;   // whole characters
+            shown = shown.substr(0, cut) + "...";
+        }
+        return DbError("cannot store \"" + shown + "\" in " + where + " (" + ClassName(t) + ")");
     };
     const bool emptyText = k == Variant::Kind::Text && TrimBlanks(value.asText()).empty();
 
@@ -742,9 +746,8 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
         if (k == Variant::Kind::Blob) throw unfit();
         std::string text = value.toString();
         if (t == FieldType::String && c.size > 0 && CharCount(text) > static_cast<size_t>(c.size))
-            throw DbError("field " + c.name + (Describe().empty() ? "" : " of " + Describe()) + ": text of " +
-                          std::to_string(CharCount(text)) + " characters is longer than the column's " +
-                          std::to_string(c.size));
+            throw DbError("cannot store a text of " + std::to_string(CharCount(text)) + " characters in " + where +
+                          " (string of " + std::to_string(c.size) + ")");
         return text;
     }
     case FieldType::Blob:

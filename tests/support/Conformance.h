@@ -407,7 +407,12 @@ TYPED_TEST_P(DataAccessWrite, TextWritesFollowTheColumnsClass) {
         const std::string before = q.FieldByName(c.field).AsString();
         q.Edit();
         if (!c.accepted) {
-            EXPECT_THROW(q.FieldByName(c.field).SetAsString(c.text), DbError);
+            try {
+                q.FieldByName(c.field).SetAsString(c.text);
+                ADD_FAILURE() << "accepted";
+            } catch (const DbError& e) {   // the message names the field and its table
+                EXPECT_NE(std::string(e.what()).find(std::string(c.field) + " of Card"), std::string::npos) << e.what();
+            }
             q.Cancel();
             EXPECT_EQ(q.FieldByName(c.field).AsString(), before);
             continue;
