@@ -3,6 +3,7 @@
 // INSERT loop in one transaction. Prints "name: value unit" lines.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,17 +72,22 @@ double LocateCost(const std::filesystem::path& dir, int rows) {
     q.Locate("CardNo", {"C0"});
     std::mt19937 random(42);
     std::uniform_int_distribution<int> pick(0, rows - 1);
-    const int lookups = 200000;
-    int found = 0;
-    const auto start = Clock::now();
-    for (int i = 0; i < lookups; ++i) {
-        const int key = pick(random);
-        q.First();
-        found += q.Locate("Counter", {std::to_string(key)});
-        found += q.Locate("CardNo", {"C" + std::to_string(key)});
+    const int lookups = 100000;
+    // The best of five rounds: the least disturbed by the rest of the machine.
+    double best = 1e18;
+    for (int round = 0; round < 5; ++round) {
+        int found = 0;
+        const auto start = Clock::now();
+        for (int i = 0; i < lookups; ++i) {
+            const int key = pick(random);
+            q.First();
+            found += q.Locate("Counter", {std::to_string(key)});
+            found += q.Locate("CardNo", {"C" + std::to_string(key)});
+        }
+        best = std::min(best, Seconds(start) * 1e9 / (2.0 * lookups));
+        if (found != 2 * lookups) std::fprintf(stderr, "locate: %d of %d found\n", found, 2 * lookups);
     }
-    const double ns = Seconds(start) * 1e9 / (2.0 * lookups);
-    if (found != 2 * lookups) std::fprintf(stderr, "locate: %d of %d found\n", found, 2 * lookups);
+    const double ns = best;
     return ns;
 }
 
@@ -99,6 +105,7 @@ int main() {
     std::printf("locate_ratio_200000_to_1000: %.2f x\n", large / small);
 
     const int rows = 100000;
+    double appendRate = 0;
     // Update-or-append posted one by one, as a converter writes: first into
     // an empty table (every row appended), then again (every row updated).
     {
@@ -126,7 +133,9 @@ int main() {
                 q.FieldByName("Enabled").SetAsString("True");
                 q.Post();
             }
-            std::printf("update_or_append_%s: %.0f rows/s\n", pass, rows / Seconds(start));
+            const double rate = rows / Seconds(start);
+            if (pass[0] == 'a') appendRate = rate;
+            std::printf("update_or_append_%s: %.0f rows/s\n", pass, rate);
         }
         q.Close();
         conn.Close();
@@ -163,6 +172,7 @@ int main() {
         sqlite3_close(db);
     }
     std::printf("prepared_insert_one_transaction: %.0f rows/s\n", insertRate);
+    std::printf("insert_to_update_or_append_ratio: %.2f x\n", insertRate / appendRate);
 
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
