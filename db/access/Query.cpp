@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
+
+#include "db/access/SqlReader.h"
 
 namespace db {
 
@@ -13,25 +14,19 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string Unquote(const std::string& name) {
-    if (name.size() >= 2 && (name[0] == '[' || name[0] == '"' || name[0] == '`'))
-        return name.substr(1, name.size() - 2);
-    return name;
-}
-
 // The table of " SELECT * FROM T ", optionally with a WHERE or ORDER BY
 // after it; "" for any other statement (which then cannot be written through).
 std::string SingleTable(const std::string& sql) {
-    static const std::regex re(
-        R"(^\s*SELECT\s+\*\s+FROM\s+(\[[^\]]+\]|"[^"]+"|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)(\s*|\s+(WHERE|ORDER\s+BY)\b[\s\S]*)$)",
-        std::regex::icase);
-    std::smatch m;
-    if (!std::regex_match(sql, m, re)) return {};
-    const std::string tail = m[2].str();
-    // "SELECT * FROM T WHERE ..." is one table; a join is not.
-    static const std::regex join(R"(\bJOIN\b)", std::regex::icase);
-    if (std::regex_search(tail, join)) return {};
-    return Unquote(m[1].str());
+    SqlReader t(sql);
+    if (!t.Keyword("SELECT") || !t.Char('*') || !t.Keyword("FROM")) return {};
+    const std::string table = t.Name();
+    if (table.empty()) return {};
+    if (!t.OnlyEndLeft()) {
+        SqlReader rest(sql, t.Pos());
+        if (!rest.Keyword("WHERE") && !rest.Keyword("ORDER")) return {};
+        if (rest.ContainsWord("JOIN") || rest.ContainsWord("UNION")) return {};
+    }
+    return SqlReader::Unquote(table);
 }
 
 }  // namespace
@@ -87,11 +82,12 @@ void Query::Open() {
     if (!table_.empty() && keys.empty() && !backend.RowIdColumn().empty() && !backend.ReadOnly()) {
         // No primary key: read each row's hidden row id with it, so that an
         // update or delete reaches exactly that row.
-        static const std::regex star(R"(^\s*SELECT\s+\*)", std::regex::icase);
+        SqlReader text(sql);
+        text.Keyword("SELECT");
+        text.Char('*');   // SingleTable found them
         const std::string quoted = backend.QuoteIdentifier(table_);
-        const std::string withId = std::regex_replace(
-            sql, star, "SELECT " + quoted + "." + backend.RowIdColumn() + ", " + quoted + ".*",
-            std::regex_constants::format_first_only);
+        const std::string withId =
+            "SELECT " + quoted + "." + backend.RowIdColumn() + ", " + quoted + ".*" + sql.substr(text.Pos());
         try {
             rows = backend.Select(withId, params_);
             rows.columns.erase(rows.columns.begin());

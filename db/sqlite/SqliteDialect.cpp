@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
+
+#include "db/access/SqlReader.h"
 
 namespace db {
 
@@ -48,14 +49,6 @@ std::vector<std::string> SplitTopLevel(const std::string& s) {
     return items;
 }
 
-const std::string kName = R"((\[[^\]]+\]|"[^"]+"|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*))";
-
-std::string Unquote(const std::string& name) {
-    if (name.size() >= 2 && (name[0] == '[' || name[0] == '"' || name[0] == '`'))
-        return name.substr(1, name.size() - 2);
-    return name;
-}
-
 std::string Quote(const std::string& name) {
     std::string q = "\"";
     for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -64,20 +57,34 @@ std::string Quote(const std::string& name) {
 
 // "Name INT identity[(1,1)] rest" -> column name and rest; false when not an identity column.
 bool MatchIdentity(const std::string& item, std::string& column, std::string& rest) {
-    static const std::regex re("^\\s*" + kName + R"(\s+INT(EGER)?\s+IDENTITY(\s*\(\s*\d+\s*,\s*\d+\s*\))?(.*)$)",
-                               std::regex::icase);
-    std::smatch m;
-    if (!std::regex_match(item, m, re)) return false;
-    column = m[1].str();
-    rest = m[4].str();
+    SqlReader t(item);
+    column = t.Name();
+    if (column.empty()) return false;
+    if (!t.Keyword("INT") && !t.Keyword("INTEGER")) return false;
+    if (!t.Keyword("IDENTITY")) return false;
+    t.Group();   // an optional (seed, increment)
+    rest = t.Rest();
+    return true;
+}
+
+// "PRIMARY KEY (a, b)" -> the column names, upper case; false for any other item.
+bool MatchPrimaryKey(const std::string& item, std::vector<std::string>& columns) {
+    SqlReader t(item);
+    if (!t.Keyword("PRIMARY") || !t.Keyword("KEY")) return false;
+    t.SkipBlanks();
+    const size_t open = t.Pos();
+    if (!t.Group() || !t.OnlyEndLeft()) return false;
+    const std::string inside = item.substr(open + 1, t.Pos() - open - 2);
+    columns.clear();
+    for (auto& c : SplitTopLevel(inside)) columns.push_back(Upper(SqlReader::Unquote(Trim(c))));
     return true;
 }
 
 // Numbers an identity column that is not the table's row id: a row inserted
 // without a value gets the next number.
 std::string IdentityTrigger(const std::string& table, const std::string& column) {
-    const std::string t = Quote(Unquote(table)), c = Quote(Unquote(column));
-    return "CREATE TRIGGER " + Quote(Unquote(table) + "_" + Unquote(column) + "_identity") +
+    const std::string t = Quote(SqlReader::Unquote(table)), c = Quote(SqlReader::Unquote(column));
+    return "CREATE TRIGGER " + Quote(SqlReader::Unquote(table) + "_" + SqlReader::Unquote(column) + "_identity") +
            " AFTER INSERT ON " + t + " WHEN NEW." + c + " IS NULL BEGIN UPDATE " + t + " SET " + c +
            " = (SELECT coalesce(max(" + c + "), 0) + 1 FROM " + t + ") WHERE rowid = NEW.rowid; END";
 }
@@ -85,14 +92,13 @@ std::string IdentityTrigger(const std::string& table, const std::string& column)
 std::vector<std::string> TranslateCreate(const std::string& table, const std::string& body) {
     auto items = SplitTopLevel(body);
     // The table's key, when it is given as a separate PRIMARY KEY (cols) item.
-    static const std::regex pkRe(R"(^\s*PRIMARY\s+KEY\s*\((.*)\)\s*$)", std::regex::icase);
     int pkItem = -1;
     std::vector<std::string> pkColumns;
     for (size_t i = 0; i < items.size(); ++i) {
-        std::smatch m;
-        if (std::regex_match(items[i], m, pkRe)) {
+        std::vector<std::string> columns;
+        if (MatchPrimaryKey(items[i], columns)) {
             pkItem = static_cast<int>(i);
-            for (auto& c : SplitTopLevel(m[1].str())) pkColumns.push_back(Upper(Unquote(Trim(c))));
+            pkColumns = columns;
         }
     }
     std::vector<std::string> triggers;
@@ -101,7 +107,7 @@ std::vector<std::string> TranslateCreate(const std::string& table, const std::st
         std::string column, rest;
         if (!MatchIdentity(items[i], column, rest)) continue;
         changed = true;
-        const bool isKey = pkColumns.size() == 1 && pkColumns[0] == Upper(Unquote(column));
+        const bool isKey = pkColumns.size() == 1 && pkColumns[0] == Upper(SqlReader::Unquote(column));
         if (isKey && pkItem >= 0) {
             // The identity key becomes SQLite's own row id.
             items[i] = " " + column + " INTEGER PRIMARY KEY AUTOINCREMENT" + rest;
@@ -122,48 +128,53 @@ std::vector<std::string> TranslateCreate(const std::string& table, const std::st
     return out;
 }
 
+std::vector<std::string> TranslateAlter(const std::string& table, std::string list) {
+    SqlReader t(list);
+    if (t.Keyword("COLUMN")) {
+        // SQLite's own form: one column.
+        if (SplitTopLevel(list).size() <= 1) return {};
+        list = t.Rest();
+    }
+    std::vector<std::string> out;
+    for (auto& item : SplitTopLevel(list)) {
+        std::string column, rest;
+        if (MatchIdentity(item, column, rest)) {
+            out.push_back("ALTER TABLE " + table + " ADD COLUMN " + column + " INT identity" + rest);
+            // Rows already there are numbered as they stand.
+            out.push_back("UPDATE " + table + " SET " + column + " = rowid");
+            out.push_back(IdentityTrigger(table, column));
+        } else {
+            out.push_back("ALTER TABLE " + table + " ADD COLUMN " + Trim(item));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> TranslateStatement(const std::string& sql) {
-    // Only statements that start with these words are rewritten; the rest
-    // (every row the program reads or writes) pass without a closer look.
-    size_t start = 0;
-    while (start < sql.size() && std::isspace(static_cast<unsigned char>(sql[start]))) ++start;
-    const std::string first = Upper(sql.substr(start, 8));
-    if (first.rfind("TRUNCATE", 0) != 0 && first.rfind("ALTER", 0) != 0 && first.rfind("CREATE", 0) != 0)
-        return {};
-    static const std::regex truncateRe("^\\s*TRUNCATE\\s+TABLE\\s+" + kName + R"(\s*;?\s*$)",
-                                       std::regex::icase);
-    static const std::regex alterRe("^\\s*ALTER\\s+TABLE\\s+" + kName + R"(\s+ADD\s+([\s\S]*)$)",
-                                    std::regex::icase);
-    static const std::regex createRe("^\\s*CREATE\\s+TABLE\\s+" + kName + R"(\s*\(([\s\S]*)\)\s*;?\s*$)",
-                                     std::regex::icase);
-    std::smatch m;
-    if (std::regex_match(sql, m, truncateRe)) return {"DELETE FROM " + m[1].str()};
-    if (std::regex_match(sql, m, alterRe)) {
-        const std::string table = m[1].str();
-        std::string list = m[2].str();
-        static const std::regex columnWord(R"(^\s*COLUMN\s+)", std::regex::icase);
-        if (std::regex_search(list, columnWord)) {
-            // SQLite's own form: one column.
-            if (SplitTopLevel(list).size() <= 1) return {};
-            list = std::regex_replace(list, columnWord, "");
-        }
-        std::vector<std::string> out;
-        for (auto& item : SplitTopLevel(list)) {
-            std::string column, rest;
-            if (MatchIdentity(item, column, rest)) {
-                out.push_back("ALTER TABLE " + table + " ADD COLUMN " + column + " INT identity" + rest);
-                // Rows already there are numbered as they stand.
-                out.push_back("UPDATE " + table + " SET " + column + " = rowid");
-                out.push_back(IdentityTrigger(table, column));
-            } else {
-                out.push_back("ALTER TABLE " + table + " ADD COLUMN " + Trim(item));
-            }
-        }
-        return out;
+    SqlReader t(sql);
+    if (t.Keyword("TRUNCATE")) {
+        if (!t.Keyword("TABLE")) return {};
+        const std::string table = t.Name();
+        if (table.empty() || !t.OnlyEndLeft()) return {};
+        return {"DELETE FROM " + table};
     }
-    if (std::regex_match(sql, m, createRe)) return TranslateCreate(m[1].str(), m[2].str());
+    if (t.Keyword("ALTER")) {
+        if (!t.Keyword("TABLE")) return {};
+        const std::string table = t.Name();
+        if (table.empty() || !t.Keyword("ADD")) return {};
+        return TranslateAlter(table, t.Rest());
+    }
+    if (t.Keyword("CREATE")) {
+        if (!t.Keyword("TABLE")) return {};
+        const std::string table = t.Name();
+        if (table.empty()) return {};
+        t.SkipBlanks();
+        const size_t open = t.Pos();
+        if (!t.Group() || !t.OnlyEndLeft()) return {};
+        return TranslateCreate(table, sql.substr(open + 1, t.Pos() - open - 2));
+    }
     return {};
 }
 

@@ -248,6 +248,32 @@ TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
     EXPECT_EQ(order, (std::vector<std::string>{"a1", "b2", "new3"}));
 }
 
+TEST(SqliteDialect, WideTablesOfTheSchemaStepAreCreatedAndExtended) {
+    SqliteFiles files;
+    db::Connection conn;
+    conn.ConnectionString = SqliteFiles::JetString(files.MakeFile({"CREATE TABLE Other (a INT)"}));
+    conn.RequireWritable = true;
+    conn.Open();
+    std::string create = " CREATE TABLE Wide ( ID INT identity,";
+    for (int i = 0; i < 1500; ++i) create += "C" + std::to_string(i) + " VARCHAR(20),";
+    create += " PRIMARY KEY (ID) )";
+    std::string alter = " ALTER TABLE Wide ADD ";
+    for (int i = 0; i < 100; ++i) alter += (i ? "," : "") + std::string("D") + std::to_string(i) + " INT DEFAULT '0'";
+    db::Query q;
+    q.SetConnection(&conn);
+    for (const auto& sql : {create, alter}) {
+        q.SQL.Clear();
+        q.SQL.Add(sql);
+        q.ExecSQL();
+    }
+    q.SQL.Clear();
+    q.SQL.Add(" SELECT * FROM Wide ");
+    q.Open();
+    EXPECT_EQ(q.FieldCount(), 1601);
+    EXPECT_EQ(q.Fields(0).DataType(), db::FieldType::AutoInc);
+    EXPECT_EQ(q.Fields(1600).FieldName(), "D99");
+}
+
 TEST(SqliteValues, DatesStoredByOtherToolsReadAsDates) {
     SqliteFiles files;
     const std::string path = files.MakeFile({
