@@ -157,6 +157,10 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // A file may come from anywhere: its schema runs no functions with side
+    // effects, and no statement can write the schema's own records.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // Reading the schema tells a database from any other file.
     char* err = nullptr;
     if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) != SQLITE_OK) {
