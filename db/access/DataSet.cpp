@@ -139,9 +139,19 @@ void AppendKeyPart(std::string& key, const std::string& part) {
 
 // ---------------------------------------------------------------- Field
 
-const std::string& Field::FieldName() const { return owner_->columns_[index_].name; }
-FieldType Field::DataType() const { return owner_->columns_[index_].type; }
-int Field::Size() const { return owner_->columns_[index_].size; }
+// A Field kept by a caller outlives a reopen with fewer columns: it then
+// reads as a nameless NULL and refuses writes, never reading past the row.
+namespace {
+const ColumnInfo kNoColumn;
+}
+
+const ColumnInfo& DataSet::Column(int index) const {
+    return index < static_cast<int>(columns_.size()) ? columns_[index] : kNoColumn;
+}
+
+const std::string& Field::FieldName() const { return owner_->Column(index_).name; }
+FieldType Field::DataType() const { return owner_->Column(index_).type; }
+int Field::Size() const { return owner_->Column(index_).size; }
 
 bool Field::IsNull() const { return owner_->Current(index_).isNull(); }
 Variant Field::Value() const { return owner_->Current(index_); }
@@ -582,17 +592,15 @@ Field* DataSet::FindField(const std::string& name) {
 }
 
 Field& DataSet::Fields(int index) {
-    if (index < 0 || index >= static_cast<int>(fields_.size()))
-        throw DbError("no field at position " + std::to_string(index));
+    if (index < 0 || index >= FieldCount()) throw DbError("no field at position " + std::to_string(index));
     return *fields_[index];
 }
 
-int DataSet::FieldCount() const { return static_cast<int>(fields_.size()); }
+int DataSet::FieldCount() const { return static_cast<int>(columns_.size()); }
 
 void DataSet::ClearFieldDefs() {
     if (Active()) Close();
     columns_.clear();
-    fields_.clear();
     byName_.clear();
 }
 
@@ -623,10 +631,12 @@ void DataSet::EmptyDataSet() {
 void DataSet::Load(RowSet rows) {
     columns_ = std::move(rows.columns);
     rows_ = std::move(rows.rows);
-    fields_.clear();
     byName_.clear();
+    // Field objects are kept for the dataset's life, so that a reference to
+    // one stays valid across a reopen.
+    while (fields_.size() < columns_.size())
+        fields_.push_back(std::make_unique<Field>(*this, static_cast<int>(fields_.size())));
     for (size_t i = 0; i < columns_.size(); ++i) {
-        fields_.push_back(std::make_unique<Field>(*this, static_cast<int>(i)));
         byName_.emplace(Lower(columns_[i].name), static_cast<int>(i));   // the first of a name wins
     }
     buffer_.clear();
@@ -647,12 +657,14 @@ const Variant& DataSet::ValueAt(int row, int column) const {
 }
 
 const Variant& DataSet::Current(int column) const {
+    if (column >= static_cast<int>(columns_.size())) return kNull;
     if (state_ == State::Edit || state_ == State::Insert) return buffer_[column];
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return kNull;
     return rows_[current_][column];
 }
 
 void DataSet::SetCurrent(int column, const Variant& value) {
+    if (column >= static_cast<int>(columns_.size())) throw DbError("the field is no longer in the dataset");
     if (state_ != State::Edit && state_ != State::Insert)
         throw DbError("field " + columns_[column].name + ": dataset is not in edit or insert mode");
     buffer_[column] = value;
@@ -665,7 +677,7 @@ void DataSet::ApplyDelete(int, const std::vector<Variant>&) {}
 std::string DataSet::Describe() const { return {}; }
 
 Variant DataSet::Coerce(int column, const Variant& value) const {
-    const ColumnInfo& c = columns_[column];
+    const ColumnInfo& c = Column(column);
     const FieldType t = c.type;
     const Variant::Kind k = value.kind();
     if (k == Variant::Kind::Null) return value;

@@ -132,6 +132,7 @@ private:
     struct LocateIndex;
 
     const Variant& Current(int column) const;
+    const ColumnInfo& Column(int index) const;
     void SetCurrent(int column, const Variant& value);
     void DropIndexes();
     void UpdateIndexes(int row);

@@ -55,6 +55,7 @@ std::string ValueOf(const std::string& connectionString, const std::string& key)
 }  // namespace
 
 std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool writable) {
+    if (Trim(connectionString).empty()) throw DbError("cannot open database: the connection string is empty");
     const std::string provider = Lower(ValueOf(connectionString, "Provider"));
     // A plain ODBC string ("Driver=...;"): only the tests build one.
     if (provider.empty() && !ValueOf(connectionString, "Driver").empty())

@@ -64,6 +64,22 @@ TEST(MemoryDataSet, BuildWalkAndEditLikeTheTableList) {
     EXPECT_THROW(ds.FieldByName("TableName").SetAsString("x"), DbError);   // not editing
 }
 
+TEST(MemoryDataSet, AFieldKeptAcrossARebuildStaysSafeToUse) {
+    DataSet ds;
+    MakeTableList(ds);
+    db::Field& check = ds.FieldByName("CheckSelect");
+    ds.ClearFieldDefs();
+    ds.AddFieldDef("Only", FieldType::String, 5);
+    ds.CreateDataSet();
+    ds.Append();
+    EXPECT_EQ(check.FieldName(), "");
+    EXPECT_TRUE(check.IsNull());
+    EXPECT_THROW(check.SetAsString("1"), DbError);
+    ds.Cancel();
+    MakeTableList(ds);
+    EXPECT_EQ(&check, &ds.FieldByName("CheckSelect"));
+}
+
 TEST(MemoryDataSet, AChangeNeitherPostedNorCancelledIsDroppedWhenMovingOn) {
     DataSet ds;
     MakeTableList(ds);
