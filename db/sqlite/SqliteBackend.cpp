@@ -170,6 +170,12 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
         db_ = nullptr;
         throw DbError("cannot open database " + path + ": " + reason);
     }
+    if (writable_ && sqlite3_db_readonly(db_, "main") == 1) {
+        // SQLite falls back to reading a file it may not write.
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DbError("cannot open database " + path + " for writing: the file is read only");
+    }
     if (writable_ && !memory) {
         // Every statement commits on its own (autocommit); WAL with NORMAL sync
         // keeps that cheap and a committed row survives a crash of the program.

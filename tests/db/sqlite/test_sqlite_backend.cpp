@@ -98,6 +98,15 @@ TEST(SqliteOpen, AJetFileIsNeverOpenedForWriting) {
     EXPECT_EQ(ReadAll(jet), before);
 }
 
+TEST(SqliteOpen, AFileThatMayNotBeWrittenIsRefusedAsADestination) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_NE(OpenError(SqliteFiles::JetString(path), true).find("read only"), std::string::npos);
+    EXPECT_EQ(OpenError(SqliteFiles::JetString(path), false), "opened");
+}
+
 TEST(SqliteWrite, AReadOnlyConnectionRefusesWritesAndKeepsTheSnapshot) {
     SqliteFiles files;
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT, b VARCHAR(5))", "INSERT INTO T VALUES (1, 'x')"});
