@@ -192,6 +192,10 @@ SqliteBackend::~SqliteBackend() {
         std::fprintf(stderr, "%s\n", e.what());
     }
     cache_.clear();
+    // Back to a plain rollback journal, so that the file alone is the whole
+    // database again (to copy, or to read from a folder that cannot be
+    // written). Another connection still open keeps it in WAL mode.
+    if (db_ && batching_) sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     if (db_) sqlite3_close_v2(db_);
 }
 

@@ -165,6 +165,31 @@ TEST(SqliteWrite, ALockedDatabaseFailsThePostWithItsFileAndWritesNothing) {
     EXPECT_EQ(q.FieldByName("a").AsInteger(), 2);
 }
 
+TEST(SqliteWrite, AfterItsLastConnectionTheFileIsWholeOnItsOwn) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
+    {
+        db::Connection conn;
+        conn.ConnectionString = SqliteFiles::JetString(path);
+        conn.RequireWritable = true;
+        conn.Open();
+        db::Query q;
+        q.SetConnection(&conn);
+        q.SQL.Add(" INSERT INTO T VALUES (1) ");
+        q.ExecSQL();
+        EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "delete");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
 // Rows are committed in batches; a program that dies keeps every row that
 // was committed, and the file stays sound.
 TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
