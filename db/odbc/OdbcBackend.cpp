@@ -202,6 +202,10 @@ std::string OdbcValue(const std::string& v) {
 std::string BuildOdbcString(const SqlServerSettings& s, const std::string& driver) {
     std::string out = "Driver=" + OdbcValue(driver) + ";Server=" + OdbcValue(s.host) + ";";
     if (!s.port.empty()) out += "Port=" + s.port + ";";
+    // A fixed protocol version: with "auto" FreeTDS falls back to Sybase's
+    // login when a server does not answer, and that fallback can hang past
+    // every time-out. SQL Server answers 7.4 with the version it speaks.
+    out += "TDS_Version=7.4;";
     if (!s.database.empty()) out += "Database=" + OdbcValue(s.database) + ";";
     if (s.integrated)
         out += "Trusted_Connection=Yes;";
@@ -508,6 +512,8 @@ private:
         SQLHANDLE h = SQL_NULL_HANDLE;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &h)))
             Fail("cannot prepare a statement", SQL_HANDLE_DBC, dbc_.get());
+        // Statements run as long as they take; the time-out is for the login only.
+        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0);
         return StmtHandle::Adopt(h);
     }
 
