@@ -7,8 +7,16 @@
 //       // A connection string to a fresh database built from these
 //       // statements (CREATE TABLE, CREATE VIEW, INSERT ... VALUES).
 //       std::string Create(const std::vector<std::string>& statements);
-//       // Text compares without regard to case (Jet, SQL Server).
+//
+//       // Quirks, each optional (the default is given):
+//       // text compares without regard to case (Jet, SQL Server)
 //       static constexpr bool kTextIgnoresCase = false;
+//       // the engine takes the program's schema statements as they stand
+//       // (TRUNCATE TABLE, ALTER TABLE ... ADD of several columns, INT identity)
+//       static constexpr bool kTakesProgramDialect = true;
+//       // a date stored without a time of day lies inside a day window
+//       // (false where the engine keeps such fixture dates as plain text)
+//       static constexpr bool kDateOnlyValuesInWindow = true;
 //   };
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Mine, DataAccessRead, ::testing::Types<MyEnv>);
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Mine, DataAccessWrite, ::testing::Types<MyEnv>);
@@ -24,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "db/access/Connection.h"
@@ -61,6 +70,17 @@ inline std::vector<std::string> ReadFixture() {
         "CREATE VIEW DeviceView AS SELECT DeviceNo, DeviceName FROM Device",
     };
 }
+
+// The quirks of an environment, with their defaults when it names none.
+#define V2M_CONFORMANCE_QUIRK(name, fallback)                                                     \
+    template <class Env, class = void>                                                            \
+    struct name##Of : std::integral_constant<bool, fallback> {};                                  \
+    template <class Env>                                                                          \
+    struct name##Of<Env, std::void_t<decltype(Env::name)>> : std::integral_constant<bool, Env::name> {};
+V2M_CONFORMANCE_QUIRK(kTextIgnoresCase, false)
+V2M_CONFORMANCE_QUIRK(kTakesProgramDialect, true)
+V2M_CONFORMANCE_QUIRK(kDateOnlyValuesInWindow, true)
+#undef V2M_CONFORMANCE_QUIRK
 
 template <class Env>
 class DataAccessTest : public ::testing::Test {
@@ -206,7 +226,7 @@ TYPED_TEST_P(DataAccessRead, LocateMatchesWholeValuesAsTheColumnsType) {
     db::Query devices, modules;
     this->OpenOn(devices, conn, " SELECT * FROM Device ORDER BY DeviceNo ");
     this->OpenOn(modules, conn, " SELECT * FROM Module ");
-    const bool noCase = TypeParam::kTextIgnoresCase;
+    const bool noCase = kTextIgnoresCaseOf<TypeParam>::value;
     struct Case {
         db::Query* q;
         const char* fields;
@@ -255,7 +275,11 @@ TYPED_TEST_P(DataAccessRead, DayWindowSelectsExactlyThatDay) {
     q.SetParameter("date1", DateTime::FromParts(2024, 3, 5));
     q.SetParameter("date2", DateTime::FromParts(2024, 3, 5, 23, 59, 59, 999));
     q.Open();
-    EXPECT_EQ(this->Column(q, "CardNo"), (std::vector<std::string>{"B", "C", "D", "E"}));
+    if (kDateOnlyValuesInWindowOf<TypeParam>::value) {
+        EXPECT_EQ(this->Column(q, "CardNo"), (std::vector<std::string>{"B", "C", "D", "E"}));
+    } else {
+        EXPECT_EQ(this->Column(q, "CardNo"), (std::vector<std::string>{"C", "D", "E"}));
+    }
     EXPECT_TRUE(q.Locate("IODate", {"2024-03-05 13:14:15.678"}));
     EXPECT_EQ(q.FieldByName("CardNo").AsString(), "D");
 }
@@ -530,6 +554,7 @@ TYPED_TEST_P(DataAccessWrite, LocateFollowsEditsAppendsAndDeletes) {
 }
 
 TYPED_TEST_P(DataAccessWrite, SchemaStatementsOfTheProgramRun) {
+    if (!kTakesProgramDialectOf<TypeParam>::value) GTEST_SKIP() << "the engine speaks another dialect";
     db::Connection conn;
     this->Connect(conn, WriteFixture(), true);
     this->Exec(conn, " CREATE TABLE NewTable ( ID INT identity,Kind SMALLINT DEFAULT '0',Num INT DEFAULT '0',"
@@ -576,6 +601,12 @@ TYPED_TEST_P(DataAccessWrite, SchemaStatementsOfTheProgramRun) {
     this->Exec(conn, " TRUNCATE TABLE NewTable ");
     this->OpenOn(q, conn, " SELECT * FROM NewTable ");
     EXPECT_TRUE(q.IsEmpty());
+}
+
+TYPED_TEST_P(DataAccessWrite, AddedColumnsShowAndARefusedAdditionAddsNone) {
+    db::Connection conn;
+    this->Connect(conn, WriteFixture(), true);
+    db::Query q;
 
     // Columns added to a table that was read before come with it the next time.
     this->OpenOn(q, conn, " SELECT * FROM Plain ");
@@ -631,6 +662,7 @@ TYPED_TEST_P(DataAccessWrite, DateParametersAndBlobs) {
 REGISTER_TYPED_TEST_SUITE_P(DataAccessWrite, TextWritesFollowTheColumnsClass, EditPostUpdatesOnlyThatRow,
                             AppendStoresSetColumnsAndReadsBackDefaults, RefusedPostRaisesAndDropsThePendingRow,
                             LocateFollowsEditsAppendsAndDeletes, SchemaStatementsOfTheProgramRun,
+                            AddedColumnsShowAndARefusedAdditionAddsNone,
                             DateParametersAndBlobs);
 
 }  // namespace conformance

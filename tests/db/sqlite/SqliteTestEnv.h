@@ -59,7 +59,6 @@ private:
 
 // The environment of the conformance suites.
 struct SqliteEnv {
-    static constexpr bool kTextIgnoresCase = false;
     std::string Create(const std::vector<std::string>& statements) {
         return SqliteFiles::JetString(files.MakeFile(statements));
     }
