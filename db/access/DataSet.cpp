@@ -109,8 +109,12 @@ DateTime FromDays(double days) {
 }
 
 // A value as a whole key part for Locate: two values give the same text
-// exactly when they are equal in their column's class.
-std::string KeyPart(const Variant& v, bool noCase) {
+// exactly when they are equal in their column's class. A column of no known
+// class (an expression, an untyped column) compares values by their text.
+std::string KeyPart(const Variant& v, const ColumnInfo& column) {
+    const bool noCase = column.noCase;
+    if (column.type == FieldType::Other && !v.isNull())
+        return "s" + (noCase ? Lower(v.toString()) : v.toString());
     switch (v.kind()) {
     case Variant::Kind::Null: return "n";
     case Variant::Kind::Integer: return "i" + std::to_string(v.asInt());
@@ -462,7 +466,7 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
         } catch (const DbError&) {
             return false;
         }
-        AppendKeyPart(key, KeyPart(v, columns_[columns[i]].noCase));
+        AppendKeyPart(key, KeyPart(v, columns_[columns[i]]));
     }
 
     LocateIndex* index = nullptr;
@@ -489,7 +493,7 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
 
 std::string DataSet::RowKey(const LocateIndex& index, int row) const {
     std::string key;
-    for (int c : index.columns) AppendKeyPart(key, KeyPart(rows_[row][c], columns_[c].noCase));
+    for (int c : index.columns) AppendKeyPart(key, KeyPart(rows_[row][c], columns_[c]));
     return key;
 }
 

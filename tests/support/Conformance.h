@@ -223,8 +223,9 @@ TYPED_TEST_P(DataAccessRead, NavigationOverRowsAndOverAnEmptyResult) {
 TYPED_TEST_P(DataAccessRead, LocateMatchesWholeValuesAsTheColumnsType) {
     db::Connection conn;
     this->Connect(conn, ReadFixture());
-    db::Query devices, modules;
+    db::Query devices, modules, computed;
     this->OpenOn(devices, conn, " SELECT * FROM Device ORDER BY DeviceNo ");
+    this->OpenOn(computed, conn, " SELECT DeviceNo, DeviceNo * 2 AS Twice FROM Device ");
     this->OpenOn(modules, conn, " SELECT * FROM Module ");
     const bool noCase = kTextIgnoresCaseOf<TypeParam>::value;
     struct Case {
@@ -250,6 +251,8 @@ TYPED_TEST_P(DataAccessRead, LocateMatchesWholeValuesAsTheColumnsType) {
         {&modules, "DeviceNo;ModuleID", {"3", "2"}, "ModuleName", "three-two"},   // first of two matches
         {&modules, "deviceno;moduleid", {"2", "3"}, "ModuleName", "two-three"},
         {&modules, "DeviceNo;ModuleID", {"2", "2"}, "ModuleName", nullptr},
+        {&computed, "Twice", {"14"}, "DeviceNo", "7"},                 // a computed column, by its text
+        {&computed, "Twice", {"014"}, "DeviceNo", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fields) + " = " + c.values[0]);
