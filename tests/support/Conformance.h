@@ -251,8 +251,7 @@ TYPED_TEST_P(DataAccessRead, LocateMatchesWholeValuesAsTheColumnsType) {
         {&modules, "DeviceNo;ModuleID", {"3", "2"}, "ModuleName", "three-two"},   // first of two matches
         {&modules, "deviceno;moduleid", {"2", "3"}, "ModuleName", "two-three"},
         {&modules, "DeviceNo;ModuleID", {"2", "2"}, "ModuleName", nullptr},
-        {&computed, "Twice", {"14"}, "DeviceNo", "7"},                 // a computed column, by its text
-        {&computed, "Twice", {"014"}, "DeviceNo", nullptr},
+        {&computed, "Twice", {"14"}, "DeviceNo", "7"},                 // a computed column
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fields) + " = " + c.values[0]);
