@@ -12,6 +12,7 @@
 
 #include "db/odbc/OdbcHandle.h"
 #include "db/odbc/OdbcParameters.h"
+#include "db/sqlite/SqliteDialect.h"
 
 namespace db {
 
@@ -252,6 +253,7 @@ int Utf16Units(const std::string& utf8) {
 FieldType ClassOf(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT scale, bool autoInc,
                   const std::string& typeName) {
     const std::string name = Lower(typeName);
+    if (name.find("identity") != std::string::npos) return FieldType::AutoInc;   // "int identity"
     if (name == "image" || name == "blob" || name == "longblob" || name == "varbinary")
         return FieldType::Blob;
     if (name == "text" || name == "ntext" || name == "memo" || name == "longtext")
@@ -357,7 +359,8 @@ public:
     RowSet Select(const std::string& sql, const Params& params) override {
         StmtHandle stmt = NewStatement();
         std::vector<ParamBuffer> buffers;
-        Run(stmt, sql, params, buffers);
+        const std::vector<std::string> translated = Translate(sql);
+        Run(stmt, translated.size() == 1 ? translated[0] : sql, params, buffers);
         SQLSMALLINT count = 0;
         // Skip row counts that come before the rows (statements ahead of a SELECT).
         for (;;) {
@@ -371,6 +374,19 @@ public:
     }
 
     long long Execute(const std::string& sql, const Params& params) override {
+        const std::vector<std::string> translated = Translate(sql);
+        if (translated.size() == 1) return ExecuteOne(translated[0], params);
+        if (translated.empty()) return ExecuteOne(sql, params);
+        // One statement of the program's dialect that the engine runs as
+        // several: all of them or none.
+        Transaction transaction(dbc_.get());
+        long long rows = 0;
+        for (const auto& statement : translated) rows += std::max(0LL, ExecuteOne(statement, params));
+        transaction.Commit();
+        return rows;
+    }
+
+    long long ExecuteOne(const std::string& sql, const Params& params) {
         const std::string keyword = FirstKeyword(sql);
         const bool insert = keyword == "INSERT";
         const bool change = keyword == "UPDATE" || keyword == "DELETE";
@@ -487,6 +503,36 @@ public:
     std::string Describe() const override { return description_; }
 
 private:
+    // Auto-commit off for the object's life; without Commit the work is rolled back.
+    class Transaction {
+    public:
+        explicit Transaction(SQLHDBC dbc) : dbc_(dbc) {
+            SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        }
+        ~Transaction() {
+            if (!done_) SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+            SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void Commit() {
+            if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT)))
+                throw DbError(odbc::Diagnostics(SQL_HANDLE_DBC, dbc_));
+            done_ = true;
+        }
+
+    private:
+        SQLHDBC dbc_;
+        bool done_ = false;
+    };
+
+    // SQLite behind ODBC takes the program's statements the way the SQLite
+    // backend does; SQL Server runs them as they are.
+    std::vector<std::string> Translate(const std::string& sql) const {
+        if (!sqlite_) return {};
+        return TranslateStatement(sql);
+    }
+
     struct TableEntry {
         std::string schema;
         std::string name;
@@ -572,6 +618,14 @@ private:
             b.indicator = sizeof b.bit;
             break;
         case Variant::Kind::DateTime: {
+            if (sqlite_) {
+                // SQLite keeps dates as their ISO text; compare them in that form.
+                b.bytes = value.asDateTime().ToIso();
+                size = b.bytes.size();
+                data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
+                b.indicator = length;
+                break;
+            }
             int y, mo, d, h, mi, s, ms;
             value.asDateTime().Split(y, mo, d, h, mi, s, ms);
             b.stamp.year = static_cast<SQLSMALLINT>(y);
