@@ -111,7 +111,7 @@ void Query::Open() {
                           declared.name + " not found");
         if (found->type != declared.type)
             throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
-                          declared.name + " has another type");
+                          declared.name + " is of another type than declared");
     }
     for (const auto& key : keys) {
         const auto found = std::find_if(rows.columns.begin(), rows.columns.end(),
@@ -143,6 +143,7 @@ void Query::Close() {
 }
 
 void Query::SetParameter(const std::string& name, const Variant& value) {
+    if (name.empty() || name == ":") throw DbError("a parameter needs a name");
     const std::string key = Lower(name[0] == ':' ? name.substr(1) : name);
     for (auto& p : params_) {
         if (Lower(p.first) == key) {
