@@ -254,13 +254,19 @@ TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
     q.SQL.Clear();
     q.SQL.Add(" CREATE TABLE K ( Code VARCHAR(4),Num INT identity, PRIMARY KEY (Code) )");
     q.ExecSQL();
+    q.SQL.Clear();
+    q.SQL.Add(" CREATE TABLE A ( Id INT identity,Code VARCHAR(4), PRIMARY KEY (Id) )");
+    q.ExecSQL();
+    std::vector<std::string> names;
+    conn.GetTableNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"T", "K", "A"}));   // SQLite's own tables left out
 
     struct Case {
         const char* table;
         const char* textField;
         const char* identity;
         long long expected;
-    } cases[] = {{"T", "Name", "Seq", 3}, {"K", "Code", "Num", 1}};
+    } cases[] = {{"T", "Name", "Seq", 3}, {"K", "Code", "Num", 1}, {"A", "Code", "Id", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         q.Close();
