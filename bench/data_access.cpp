@@ -2,6 +2,7 @@
 // sizes, and update-or-append posted row by row beside a plain prepared
 // INSERT loop in one transaction. Prints "name: value unit" lines.
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -100,9 +101,14 @@ int main() {
 
     const double small = LocateCost(dir, 1000);
     const double large = LocateCost(dir, 200000);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakAfterLocate = usage.ru_maxrss / 1024.0;
     std::printf("locate_1000_rows: %.0f ns\n", small);
     std::printf("locate_200000_rows: %.0f ns\n", large);
     std::printf("locate_ratio_200000_to_1000: %.2f x\n", large / small);
+    // A snapshot of 200,000 six-column rows with two Locate indexes, at its peak.
+    std::printf("peak_memory_after_200000_row_snapshot: %.0f MB\n", peakAfterLocate);
 
     const int rows = 100000;
     double appendRate = 0;
