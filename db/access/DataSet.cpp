@@ -101,8 +101,11 @@ const char* ClassName(FieldType t) {
     return "other";
 }
 
-// Days since 30 December 1899 as a date/time (the OLE date numbering).
+// Days since 30 December 1899 as a date/time (the OLE date numbering), for
+// years 100 to 9999 only.
 DateTime FromDays(double days) {
+    if (!std::isfinite(days) || days < -657434.0 || days >= 2958466.0)
+        throw DbError("day number " + Variant(days).toString() + " is no date between the years 100 and 9999");
     DateTime t;
     t.msec = static_cast<std::int64_t>(std::llround(days * 86400000.0));
     return t;
@@ -166,7 +169,9 @@ long long Field::AsInteger() const {
     switch (v.kind()) {
     case Variant::Kind::Null: return 0;
     case Variant::Kind::Integer: return v.asInt();
-    case Variant::Kind::Float: return std::llround(v.asFloat());
+    case Variant::Kind::Float:
+        if (!std::isfinite(v.asFloat()) || std::fabs(v.asFloat()) > 9.2e18) break;
+        return std::llround(v.asFloat());
     case Variant::Kind::Bool: return v.asBool() ? 1 : 0;
     case Variant::Kind::DateTime: return v.asDateTime().msec / 86400000;
     case Variant::Kind::Text: {

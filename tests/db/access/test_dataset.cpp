@@ -2,6 +2,7 @@
 // fields and a Locate index that stays right through every change.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "db/access/DataSet.h"
@@ -95,6 +96,37 @@ TEST(MemoryDataSet, AChangeNeitherPostedNorCancelledIsDroppedWhenMovingOn) {
         EXPECT_EQ(ds.RecordCount(), 1);
         EXPECT_FALSE(ds.Locate("TableName", {"dropped"}));
     }
+}
+
+TEST(MemoryDataSet, ReadsTurnValuesIntoTheAskedKindOrRaise) {
+    DataSet ds;
+    db::RowSet rows;
+    rows.columns.resize(1);
+    rows.columns[0].name = "v";
+    const double huge = 1e300;
+    for (const db::Variant& v : {db::Variant(45000.5), db::Variant(huge), db::Variant(std::nan("")),
+                                 db::Variant(" 12 "), db::Variant("x"), db::Variant(true)})
+        rows.rows.push_back({v});
+    ds.Load(rows);
+    db::Field& f = ds.Fields(0);
+    // 45000.5 days after 30 December 1899 is noon of 15 March 2023.
+    EXPECT_EQ(f.AsDateTime(), db::DateTime::FromParts(2023, 3, 15, 12));
+    EXPECT_EQ(f.AsInteger(), 45001);
+    ds.Next();
+    EXPECT_THROW(f.AsDateTime(), DbError);
+    EXPECT_THROW(f.AsInteger(), DbError);
+    ds.Next();
+    EXPECT_THROW(f.AsInteger(), DbError);
+    ds.Next();
+    EXPECT_EQ(f.AsInteger(), 12);
+    EXPECT_EQ(f.AsFloat(), 12.0);
+    ds.Next();
+    EXPECT_THROW(f.AsInteger(), DbError);
+    EXPECT_THROW(f.AsBoolean(), DbError);
+    EXPECT_THROW(f.AsDateTime(), DbError);
+    ds.Next();
+    EXPECT_EQ(f.AsInteger(), 1);
+    EXPECT_EQ(f.AsString(), "True");
 }
 
 // The index Locate builds must give the first matching row, exactly as a
