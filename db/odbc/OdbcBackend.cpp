@@ -1,12 +1,10 @@
 #include "db/odbc/OdbcBackend.h"
 
 #include <glob.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <set>
 
