@@ -26,9 +26,11 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         const SQLRETURN r =
             SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length);
         if (!SQL_SUCCEEDED(r)) break;
+        const std::string record = "[" + std::string(reinterpret_cast<char*>(state)) + "] " +
+                                   std::string(reinterpret_cast<char*>(message));
+        if (text.find(record) != std::string::npos) continue;   // drivers repeat themselves
         if (!text.empty()) text += "; ";
-        text += "[" + std::string(reinterpret_cast<char*>(state)) + "] " +
-                std::string(reinterpret_cast<char*>(message));
+        text += record;
     }
     return text.empty() ? "no diagnostic from the driver" : text;
 }
