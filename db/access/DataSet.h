@@ -81,6 +81,9 @@ public:
     // first match becomes current. Raises DbError for an unknown field.
     bool Locate(const std::string& keyFields, const std::vector<std::string>& values);
 
+    // An edit or append is pending until Post or Cancel. Moving, Locate, Edit
+    // or Append while one is pending drops it: a row that failed half-way is
+    // skipped, never posted half-filled by the next lookup.
     void Edit();
     void Append();
     void Post();      // a refused post raises and cancels the pending change
