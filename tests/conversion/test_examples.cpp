@@ -1,6 +1,7 @@
-// The README's example: the three example databases built from examples/*.sql
-// in a temporary folder and converted in the window with every table ticked.
+// The README's example: the three example databases built as scripts/examples.sh
+// builds them (a schema of examples/schema/ and the rows beside it), in a temporary folder and converted in the window with every table ticked.
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,18 +19,21 @@ namespace {
 using fixtures::ColumnNames;
 using fixtures::QueryValue;
 
-std::string Example(const std::string& name) {
-    std::ifstream in(std::string(V2M_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+// The SQL text of files under examples/, one after the other.
+std::string Example(std::initializer_list<const char*> names) {
     std::ostringstream text;
-    text << in.rdbuf();
+    for (const char* name : names) {
+        std::ifstream in(std::string(V2M_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+        text << in.rdbuf() << '\n';
+    }
     return text.str();
 }
 
 TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
     fixtures::FixtureFolder folder;
-    const std::string oldPath = folder.Create("Lodex5.mdb", Example("Lodex5.sql"));
-    const std::string newPath = folder.Create("MARDON.mdb", Example("MARDON.sql"));
-    folder.Create("DEDuruvi.mdb", Example("DEDuruvi.sql"));
+    const std::string oldPath = folder.Create("Lodex5.mdb", Example({"schema/old.sql", "Lodex5.sql"}));
+    const std::string newPath = folder.Create("MARDON.mdb", Example({"schema/new.sql", "MARDON.sql"}));
+    folder.Create("DEDuruvi.mdb", Example({"schema/new.sql", "schema/template.sql"}));
 
     TfrmMain window;
     MessageBoxRecorder boxes;

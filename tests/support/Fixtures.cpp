@@ -39,7 +39,7 @@ Handle OpenFile(const std::string& path, int flags) {
 }  // namespace
 
 std::string SqlFile(const std::string& name) {
-    const std::string path = std::string(V2M_SOURCE_DIR) + "/tests/support/sql/" + name;
+    const std::string path = std::string(V2M_SOURCE_DIR) + "/examples/schema/" + name;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("fixture: cannot read " + path);
     std::ostringstream text;

@@ -1,7 +1,7 @@
 // Fixture databases built from SQL text in a temporary folder: the old
 // product's database, the new one and the template, as SQLite files named as
 // the window expects them (Lodex5.mdb, MARDON.mdb, DEDuruvi.mdb). The SQL
-// lives in tests/support/sql/: old.sql (every source table with the columns
+// lives in examples/schema/: old.sql (every source table with the columns
 // the converters read), new.sql (every destination table with the columns
 // the converters write) and template.sql (what the template adds to new.sql).
 //
@@ -24,7 +24,7 @@ class TfrmMain;
 
 namespace fixtures {
 
-// The text of tests/support/sql/<name>.
+// The text of examples/schema/<name>.
 std::string SqlFile(const std::string& name);
 
 // Creates (or extends) the SQLite file at `path` by running `sql`. Raises
