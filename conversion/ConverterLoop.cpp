@@ -1,4 +1,5 @@
 #include "conversion/ConverterLoop.h"
+#include "db/access/Text.h"
 
 #include <exception>
 #include <iostream>
@@ -24,14 +25,7 @@ const char* const kControllerStatement =
 
 const char* const kDeviceGateStatement = " SELECT * FROM DeviceUnit WHERE DeviceNo<=99 ";
 
-std::string TrimText(const std::string& text) {
-    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && low(text[begin])) ++begin;
-    while (end > begin && low(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
+std::string TrimText(const std::string& text) { return db::TrimControls(text); }
 
 std::string TextValue(const db::Field& field) { return TrimText(field.AsString()); }
 

@@ -1,20 +1,9 @@
 #include "db/ConnectionStrings.h"
+#include "db/access/Text.h"
 
 namespace db {
 
-namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-}  // namespace
-
-std::string TrimSetting(const std::string& text) {
-    std::string::size_type begin = 0;
-    std::string::size_type end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
+std::string TrimSetting(const std::string& text) { return db::TrimControls(text); }
 
 std::string AccessConnectionString(const std::string& path, const std::string& password) {
     return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +

@@ -1,4 +1,5 @@
 #include "db/access/DataSet.h"
+#include "db/access/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,18 +19,6 @@ namespace {
 
 const Variant kNull;
 
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
 bool IsIntegerClass(FieldType t) {
     return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::AutoInc;
 }
@@ -43,7 +32,7 @@ size_t CharCount(const std::string& s) {
 }
 
 bool TextToInteger(const std::string& raw, std::int64_t& out) {
-    const std::string text = TrimBlanks(raw);
+    const std::string text = TrimControls(raw);
     if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
@@ -62,7 +51,7 @@ bool TextToInteger(const std::string& raw, std::int64_t& out) {
 }
 
 bool TextToFloat(const std::string& raw, double& out) {
-    const std::string text = TrimBlanks(raw);
+    const std::string text = TrimControls(raw);
     if (text.empty()) return false;
     char* end = nullptr;
     const double d = std::strtod(text.c_str(), &end);
@@ -77,7 +66,7 @@ bool TextToFloat(const std::string& raw, double& out) {
 }
 
 bool TextToBool(const std::string& raw, bool& out) {
-    const std::string text = Lower(TrimBlanks(raw));
+    const std::string text = AsciiLower(TrimControls(raw));
     if (text == "true" || text == "yes" || text == "on") return out = true, true;
     if (text == "false" || text == "no" || text == "off") return out = false, true;
     std::int64_t n = 0;
@@ -117,7 +106,7 @@ DateTime FromDays(double days) {
 std::string KeyPart(const Variant& v, const ColumnInfo& column) {
     const bool noCase = column.noCase;
     if (column.type == FieldType::Other && !v.isNull())
-        return "s" + (noCase ? Lower(v.toString()) : v.toString());
+        return "s" + (noCase ? AsciiLower(v.toString()) : v.toString());
     switch (v.kind()) {
     case Variant::Kind::Null: return "n";
     case Variant::Kind::Integer: return "i" + std::to_string(v.asInt());
@@ -130,7 +119,7 @@ std::string KeyPart(const Variant& v, const ColumnInfo& column) {
     }
     case Variant::Kind::Bool: return v.asBool() ? "b1" : "b0";
     case Variant::Kind::DateTime: return "d" + std::to_string(v.asDateTime().msec);
-    case Variant::Kind::Text: return "s" + (noCase ? Lower(v.asText()) : v.asText());
+    case Variant::Kind::Text: return "s" + (noCase ? AsciiLower(v.asText()) : v.asText());
     case Variant::Kind::Blob: return "x" + v.asBlob().bytes;
     }
     return {};
@@ -450,7 +439,7 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
     std::string list;
     std::stringstream in(keyFields);
     for (std::string name; std::getline(in, name, ';');) {
-        name = TrimBlanks(name);
+        name = TrimControls(name);
         Field* field = FindField(name);
         if (!field) throw DbError("Locate: no field \"" + name + "\"");
         columns.push_back(field->Index());
@@ -596,7 +585,7 @@ Field& DataSet::FieldByName(const std::string& name) {
 }
 
 Field* DataSet::FindField(const std::string& name) {
-    const auto it = byName_.find(Lower(name));
+    const auto it = byName_.find(AsciiLower(name));
     return it == byName_.end() ? nullptr : fields_[it->second].get();
 }
 
@@ -646,7 +635,7 @@ void DataSet::Load(RowSet rows) {
     while (fields_.size() < columns_.size())
         fields_.push_back(std::make_unique<Field>(*this, static_cast<int>(fields_.size())));
     for (size_t i = 0; i < columns_.size(); ++i) {
-        byName_.emplace(Lower(columns_[i].name), static_cast<int>(i));   // the first of a name wins
+        byName_.emplace(AsciiLower(columns_[i].name), static_cast<int>(i));   // the first of a name wins
     }
     buffer_.clear();
     changed_.clear();
@@ -700,7 +689,7 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
         }
         return DbError("cannot store \"" + shown + "\" in " + where + " (" + ClassName(t) + ")");
     };
-    const bool emptyText = k == Variant::Kind::Text && TrimBlanks(value.asText()).empty();
+    const bool emptyText = k == Variant::Kind::Text && TrimControls(value.asText()).empty();
 
     if (IsIntegerClass(t)) {
         if (emptyText) return Variant();

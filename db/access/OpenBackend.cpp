@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "db/access/Backend.h"
+#include "db/access/Text.h"
 #include "db/jet/JetBackend.h"
 #include "db/odbc/OdbcBackend.h"
 #include "db/sqlite/SqliteBackend.h"
@@ -10,28 +11,16 @@ namespace db {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
-
 // The value of key in "Key=Value;Key2=Value2", keys without regard to case;
 // a value may be quoted with " or '. "" when absent.
 std::string ValueOf(const std::string& connectionString, const std::string& key) {
-    const std::string wanted = Lower(key);
+    const std::string wanted = AsciiLower(key);
     size_t pos = 0;
     const std::string& s = connectionString;
     while (pos < s.size()) {
         const size_t eq = s.find('=', pos);
         if (eq == std::string::npos) break;
-        const std::string name = Lower(Trim(s.substr(pos, eq - pos)));
+        const std::string name = AsciiLower(TrimControls(s.substr(pos, eq - pos)));
         size_t v = eq + 1;
         while (v < s.size() && (s[v] == ' ' || s[v] == '\t')) ++v;
         std::string value;
@@ -43,7 +32,7 @@ std::string ValueOf(const std::string& connectionString, const std::string& key)
             next = close == std::string::npos ? s.size() : s.find(';', close);
         } else {
             next = s.find(';', v);
-            value = Trim(s.substr(v, next == std::string::npos ? std::string::npos : next - v));
+            value = TrimControls(s.substr(v, next == std::string::npos ? std::string::npos : next - v));
         }
         if (name == wanted) return value;
         if (next == std::string::npos) break;
@@ -55,8 +44,8 @@ std::string ValueOf(const std::string& connectionString, const std::string& key)
 }  // namespace
 
 std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool writable) {
-    if (Trim(connectionString).empty()) throw DbError("cannot open database: the connection string is empty");
-    const std::string provider = Lower(ValueOf(connectionString, "Provider"));
+    if (TrimControls(connectionString).empty()) throw DbError("cannot open database: the connection string is empty");
+    const std::string provider = AsciiLower(ValueOf(connectionString, "Provider"));
     // A plain ODBC string ("Driver=...;"): only the tests build one.
     if (provider.empty() && !ValueOf(connectionString, "Driver").empty())
         return OpenOdbcBackendRaw(connectionString);

@@ -1,4 +1,5 @@
 #include "db/access/Query.h"
+#include "db/access/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,11 +9,6 @@
 namespace db {
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The table of " SELECT * FROM T ", optionally with a WHERE or ORDER BY
 // after it; "" for any other statement (which then cannot be written through).
@@ -104,7 +100,7 @@ void Query::Open() {
 
     for (const auto& declared : declared_) {
         const auto found = std::find_if(rows.columns.begin(), rows.columns.end(), [&](const ColumnInfo& c) {
-            return Lower(c.name) == Lower(declared.name);
+            return AsciiLower(c.name) == AsciiLower(declared.name);
         });
         if (found == rows.columns.end())
             throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
@@ -115,7 +111,7 @@ void Query::Open() {
     }
     for (const auto& key : keys) {
         const auto found = std::find_if(rows.columns.begin(), rows.columns.end(),
-                                        [&](const ColumnInfo& c) { return Lower(c.name) == Lower(key); });
+                                        [&](const ColumnInfo& c) { return AsciiLower(c.name) == AsciiLower(key); });
         if (found == rows.columns.end()) {
             keyColumns_.clear();
             break;
@@ -144,9 +140,9 @@ void Query::Close() {
 
 void Query::SetParameter(const std::string& name, const Variant& value) {
     if (name.empty() || name == ":") throw DbError("a parameter needs a name");
-    const std::string key = Lower(name[0] == ':' ? name.substr(1) : name);
+    const std::string key = AsciiLower(name[0] == ':' ? name.substr(1) : name);
     for (auto& p : params_) {
-        if (Lower(p.first) == key) {
+        if (AsciiLower(p.first) == key) {
             p.second = value;
             return;
         }
@@ -161,6 +157,13 @@ void Query::DeclareField(const std::string& name, FieldType type, int size) {
     column.name = name;
     column.type = type;
     column.size = size;
+    // Declaring a field again replaces its declaration.
+    for (ColumnInfo& existing : declared_) {
+        if (AsciiLower(existing.name) == AsciiLower(name)) {
+            existing = column;
+            return;
+        }
+    }
     declared_.push_back(column);
 }
 

@@ -1,4 +1,5 @@
 #include "db/odbc/OdbcBackend.h"
+#include "db/access/Text.h"
 
 #include <glob.h>
 
@@ -56,18 +57,6 @@ using odbc::StmtHandle;
 // ---------------------------------------------------------------------------
 // Connection strings
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
-
 // The keywords that start a new pair; a piece between ";" that names none of
 // them belongs to the value before it (a password may hold a ";").
 const std::set<std::string>& KnownKeys() {
@@ -99,7 +88,7 @@ std::vector<Pair> SplitPairs(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         const std::string piece = text.substr(start, end - start);
         const size_t eq = piece.find('=');
-        const std::string key = eq == std::string::npos ? "" : Lower(Trim(piece.substr(0, eq)));
+        const std::string key = eq == std::string::npos ? "" : AsciiLower(TrimControls(piece.substr(0, eq)));
         if (eq != std::string::npos && KnownKeys().count(key)) {
             pairs.push_back({key, piece.substr(0, eq), piece.substr(eq + 1)});
         } else if (!pairs.empty()) {
@@ -111,7 +100,7 @@ std::vector<Pair> SplitPairs(const std::string& text) {
 }
 
 std::string Unquote(const std::string& raw) {
-    const std::string v = Trim(raw);
+    const std::string v = TrimControls(raw);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         std::string out;
         const char q = v.front();
@@ -125,7 +114,7 @@ std::string Unquote(const std::string& raw) {
 }
 
 bool IsTrue(const std::string& value) {
-    const std::string v = Lower(Trim(value));
+    const std::string v = AsciiLower(TrimControls(value));
     return v == "sspi" || v == "true" || v == "yes";
 }
 
@@ -164,23 +153,23 @@ SqlServerSettings ParseSqlOledb(const std::string& text) {
         }
     }
 
-    if (Lower(server.substr(0, 4)) == "tcp:") server = Trim(server.substr(4));
+    if (AsciiLower(server.substr(0, 4)) == "tcp:") server = TrimControls(server.substr(4));
     const size_t comma = server.rfind(',');
     if (comma != std::string::npos) {
-        const std::string port = Trim(server.substr(comma + 1));
+        const std::string port = TrimControls(server.substr(comma + 1));
         if (!port.empty() && std::all_of(port.begin(), port.end(),
                                          [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
             s.port = port;
-            server = Trim(server.substr(0, comma));
+            server = TrimControls(server.substr(0, comma));
         }
     }
     std::string host = server, instance;
     const size_t slash = server.find('\\');
     if (slash != std::string::npos) {
-        host = Trim(server.substr(0, slash));
-        instance = Trim(server.substr(slash + 1));
+        host = TrimControls(server.substr(0, slash));
+        instance = TrimControls(server.substr(slash + 1));
     }
-    const std::string lowHost = Lower(host);
+    const std::string lowHost = AsciiLower(host);
     if (host.empty() || host == "." || lowHost == "(local)" || lowHost == "(localhost)") host = "localhost";
     // A port, when given, names the server's listener; the instance is then not asked for.
     s.host = instance.empty() || !s.port.empty() ? host : host + "\\" + instance;
@@ -252,7 +241,7 @@ int Utf16Units(const std::string& utf8) {
 
 FieldType ClassOf(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT scale, bool autoInc,
                   const std::string& typeName) {
-    const std::string name = Lower(typeName);
+    const std::string name = AsciiLower(typeName);
     if (name.find("identity") != std::string::npos) return FieldType::AutoInc;   // "int identity"
     if (name == "image" || name == "blob" || name == "longblob" || name == "varbinary")
         return FieldType::Blob;
@@ -350,7 +339,7 @@ public:
         char name[256] = {};
         SQLSMALLINT length = 0;
         if (SQL_SUCCEEDED(SQLGetInfo(dbc_.get(), SQL_DBMS_NAME, name, sizeof name, &length))) {
-            const std::string dbms = Lower(name);
+            const std::string dbms = AsciiLower(name);
             sqlServer_ = dbms.find("sql server") != std::string::npos;
             sqlite_ = dbms.find("sqlite") != std::string::npos;
         }
@@ -544,7 +533,7 @@ private:
     }
 
     static std::string Shorten(const std::string& sql) {
-        const std::string t = Trim(sql);
+        const std::string t = TrimControls(sql);
         return t.size() > 200 ? t.substr(0, 200) + "..." : t;
     }
 
@@ -572,11 +561,11 @@ private:
         for (const auto& row : Fetch(stmt, "table list", 0).rows) {
             if (row.size() < 4) continue;
             TableEntry t{row[1].toString(), row[2].toString(), false};
-            const std::string type = Lower(row[3].toString());
-            const std::string schema = Lower(t.schema);
+            const std::string type = AsciiLower(row[3].toString());
+            const std::string schema = AsciiLower(t.schema);
             if (type != "table" && type != "view") continue;
             if (schema == "sys" || schema == "information_schema") continue;
-            if (sqlite_ && Lower(t.name).rfind("sqlite_", 0) == 0) continue;
+            if (sqlite_ && AsciiLower(t.name).rfind("sqlite_", 0) == 0) continue;
             t.view = type == "view";
             tables.push_back(std::move(t));
         }

@@ -1,4 +1,5 @@
 #include "db/odbc/OdbcParameters.h"
+#include "db/access/Text.h"
 
 #include <cctype>
 
@@ -8,11 +9,6 @@ namespace {
 
 bool NameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Copies a quoted run or a comment that starts at i into out; returns the
 // position after it, or i when none starts there.
@@ -89,10 +85,10 @@ BoundStatement BindParameters(const std::string& sql, const Params& params) {
         if (c == ':' && !afterName && i + 1 < sql.size() && NameStart(sql[i + 1])) {
             size_t j = i + 1;
             while (j < sql.size() && NameChar(sql[j])) ++j;
-            const std::string name = Lower(sql.substr(i + 1, j - i - 1));
+            const std::string name = AsciiLower(sql.substr(i + 1, j - i - 1));
             const Variant* value = nullptr;
             for (const auto& p : params) {
-                const std::string given = Lower(p.first);
+                const std::string given = AsciiLower(p.first);
                 if (!given.empty() && (given == name || given == ":" + name)) {
                     value = &p.second;
                     break;

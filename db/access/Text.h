@@ -1,0 +1,32 @@
+// Small text helpers of the data-access layer, shared by its backends.
+#pragma once
+
+#include <string>
+
+namespace db {
+
+// Letters A-Z / a-z only: names of tables, columns and keywords.
+inline std::string AsciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+inline std::string AsciiUpper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Without its leading and trailing bytes of code 0 to 32 (blanks and control
+// characters); bytes of multi-byte characters are never touched.
+inline std::string TrimControls(const std::string& text) {
+    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::string::size_type begin = 0;
+    std::string::size_type end = text.size();
+    while (begin < end && low(text[begin])) ++begin;
+    while (end > begin && low(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace db
