@@ -1,15 +1,16 @@
 -- The old product's database of a small site: three departments, five card
--- holders (their photo files need not exist), six cards, four controllers of
--- which two are converted, their settings, two user accounts and an access log.
--- Built on examples/schema/old.sql.
+-- holders (photos in examples/photos/: a JPEG, a bitmap, an icon and one
+-- missing file), six cards, four controllers of which two are converted,
+-- their settings, two user accounts and an access log.
+-- Built on examples/schema/old.sql; @PHOTOS@ stands for the photos' folder.
 
 INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('1', 'Administration');
 INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('2', 'Production');
 INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('3', 'Warehouse');
-INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1001', 'E-01', 'Chen Mei-ling', '1', '1234', 'C:\Program Files\VELK4C-V3\Photo\1001.jpg', '0101');
-INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1002', 'E-02', 'Wang Jian', '2', '', 'C:\Program Files\VELK4C-V3\Photo\1002.bmp', '0201');
-INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1003', 'E-03', 'Lin Hsiao-wen', '2', '4321', '', '0102');
-INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1004', 'E-04', 'Huang Zhi-hao', '3', '', '', '0202');
+INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1001', 'E-01', 'Chen Mei-ling', '1', '1234', '@PHOTOS@/1001.jpg', '0101');
+INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1002', 'E-02', 'Wang Jian', '2', '', '@PHOTOS@/1002.bmp', '0201');
+INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1003', 'E-03', 'Lin Hsiao-wen', '2', '4321', '@PHOTOS@/1003.ico', '0102');
+INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1004', 'E-04', 'Huang Zhi-hao', '3', '', '@PHOTOS@/1004.jpg', '0202');
 INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, Password, PhotoFileName, AppSetData) VALUES ('1005', 'E-05', 'Alice Martin', '9', '', '', '01');
 INSERT INTO CardData (CardNo, CardID, GetCardHolder) VALUES ('1', '0012345678', '1001');
 INSERT INTO CardData (CardNo, CardID, GetCardHolder) VALUES ('2', '0012345679', '1002');

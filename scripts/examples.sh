@@ -9,7 +9,7 @@ build() {  # name, SQL files...
   local name=$1; shift
   [ -e "$name.mdb" ] && return 0
   rm -f "$name.mdb.part"
-  cat "$@" | sqlite3 "$name.mdb.part"
+  cat "$@" | sed "s#@PHOTOS@#$PWD/photos#g" | sqlite3 "$name.mdb.part"
   mv "$name.mdb.part" "$name.mdb"
   echo "Built examples/$name.mdb"
 }

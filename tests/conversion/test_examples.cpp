@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QLineEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -19,14 +20,24 @@ namespace {
 using fixtures::ColumnNames;
 using fixtures::QueryValue;
 
-// The SQL text of files under examples/, one after the other.
-std::string Example(std::initializer_list<const char*> names) {
+const std::string kExamples = std::string(V2M_SOURCE_DIR) + "/examples/";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
-    for (const char* name : names) {
-        std::ifstream in(std::string(V2M_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-        text << in.rdbuf() << '\n';
-    }
+    text << in.rdbuf();
     return text.str();
+}
+
+// The SQL text of files under examples/, one after the other, with the
+// photos' folder put in as scripts/examples.sh does.
+std::string Example(std::initializer_list<const char*> names) {
+    std::string text;
+    for (const char* name : names) text += ReadFile(kExamples + name) + "\n";
+    const std::string marker = "@PHOTOS@";
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
+        text.replace(at, marker.size(), kExamples + "photos");
+    return text;
 }
 
 TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
@@ -58,6 +69,18 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
     EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM DepartmentData"), "3");
     EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM HolderData"), "5");
     EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM CardData"), "6");
+    // Photos: a JPEG stored as it is, a bitmap and an icon stored as JPEG, a
+    // missing file as nothing.
+    const QByteArray jpeg = QByteArray::fromStdString(ReadFile(kExamples + "photos/1001.jpg"));
+    EXPECT_EQ(QueryValue(newPath, "SELECT hex(Photo) FROM HolderData WHERE HolderNo = '1001'"),
+              jpeg.toHex().toUpper().toStdString());
+    for (const char* holder : {"1002", "1003"})
+        EXPECT_EQ(QueryValue(newPath, std::string("SELECT hex(substr(Photo, 1, 3)) FROM HolderData "
+                                                  "WHERE HolderNo = '") + holder + "'"),
+                  "FFD8FF")
+            << holder;
+    EXPECT_EQ(QueryValue(newPath, "SELECT Photo IS NULL FROM HolderData WHERE HolderNo = '1004'"),
+              "1");
     // The holder whose department the old database lacks got the first one.
     EXPECT_EQ(QueryValue(newPath, "SELECT DepartmentNo FROM HolderData WHERE HolderNo = '1005'"),
               "1");
