@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include <sys/resource.h>
 
 #include "ui/MessageBox.h"
 #include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
 
 const char* const ApplicationTitle = "VELK4C_DataBase To MARDON-4C_DataBase";
 
@@ -67,6 +70,9 @@ int WinMain(int& argc, char** argv) {
             frmMain = &window;
             window.show();
             QApplication::exec();
+            // A progress window left standing by a failed run goes with the program.
+            std::unique_ptr<TfrmProcess> leftOver(std::exchange(frmProcess, nullptr));
+            frmMain = nullptr;
         });
     } catch (...) {
         // The application object itself could not be made: no box can show.
