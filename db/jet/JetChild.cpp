@@ -319,6 +319,11 @@ int ReaderIdleSeconds() {
     return seconds > 0 ? seconds : 30;
 }
 
+void RunIsolated(const std::string& what, const std::function<void()>& work) {
+    RunChild(
+        what, [&](Channel&) { work(); }, [](char, const char*, std::size_t) {});
+}
+
 JetSchema ReadSchemaIsolated(const std::string& path, const std::string& password) {
     std::string bytes;
     RunChild(
