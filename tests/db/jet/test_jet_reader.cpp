@@ -272,3 +272,56 @@ TEST(JetReader, PasswordIsReadFromTheHeader) {
         EXPECT_THROW(file.CheckPassword(c.expected + "x"), db::DbError);
     }
 }
+
+TEST(JetReader, MemosAreReadWholeAcrossPages) {
+    // Row 1's memo "Hello" is stored inline; point it instead at a chain of
+    // long-value pages appended to a copy, holding far more than 64 KiB.
+    std::string bytes = ReadBytes(Jet4File());
+    const std::string inlineMemo = std::string("\x07\x00\x00\x80", 4) + std::string(8, '\0') + "\xff\xfeHello";
+    const size_t header = bytes.find(inlineMemo);
+    ASSERT_NE(header, std::string::npos);
+
+    const size_t page = 4096, chunk = 4000, pages = 25;
+    std::string text;
+    for (size_t i = 0; text.size() < pages * chunk - 2; ++i) text += static_cast<char>('A' + i % 26);
+    const std::string stored = "\xff\xfe" + text;   // compressed Unicode: one byte a character
+    const size_t first = bytes.size() / page;
+    auto put32 = [](std::string& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    for (size_t k = 0; k < pages; ++k) {
+        std::string pg(page, '\0');
+        pg[0] = 0x01;
+        pg[1] = 0x01;
+        pg.replace(4, 4, "LVAL");
+        pg[12] = 1;   // one row, from `start` to the end of the page
+        const std::string part = stored.substr(k * chunk, chunk);
+        const size_t start = page - 4 - part.size();
+        pg[14] = static_cast<char>(start & 0xff);
+        pg[15] = static_cast<char>(start >> 8);
+        put32(pg, start, k + 1 < pages ? static_cast<uint32_t>((first + k + 1) << 8) : 0);
+        pg.replace(start + 4, part.size(), part);
+        bytes += pg;
+    }
+    put32(bytes, header, static_cast<uint32_t>(stored.size()));   // length, flags 0: a page chain
+    put32(bytes, header + 4, static_cast<uint32_t>(first << 8));
+
+    JetFile file(bytes.data(), bytes.size(), "long memo");
+    const auto rows = Rows(file, "DateTest");
+    ASSERT_EQ(rows[0][4].kind(), Variant::Kind::Text);
+    EXPECT_GT(text.size(), 65536u);
+    EXPECT_EQ(rows[0][4].asText().size(), text.size());
+    EXPECT_EQ(rows[0][4].asText(), text);
+    EXPECT_EQ(rows[1][4].asText(), "Year 9999");
+
+    // A chain that loops or leaves the file is an error, not a hang.
+    std::string looped = bytes;
+    put32(looped, (first + 2) * page + page - 4 - chunk, static_cast<uint32_t>(first << 8));   // third -> first
+    JetFile loops(looped.data(), looped.size(), "looped memo");
+    EXPECT_THROW(Rows(loops, "DateTest"), db::DbError);
+    std::string outside = bytes;
+    put32(outside, header + 4, static_cast<uint32_t>((first + pages + 7) << 8));
+    JetFile past(outside.data(), outside.size(), "memo past the end");
+    EXPECT_THROW(Rows(past, "DateTest"), db::DbError);
+}
+
