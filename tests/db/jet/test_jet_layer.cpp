@@ -57,7 +57,9 @@ TEST_F(JetLayerTest, LocateComparesAsTheColumnsTypeAndTextWithoutCase) {
         c.q->First();
         const bool found = c.q->Locate(c.fields, c.values);
         ASSERT_EQ(found, c.expect != nullptr);
-        if (found) EXPECT_EQ(c.q->FieldByName(c.expectName).AsString(), c.expect);
+        if (found) {
+            EXPECT_EQ(c.q->FieldByName(c.expectName).AsString(), c.expect);
+        }
     }
 }
 
@@ -110,8 +112,11 @@ TEST_F(JetLayerTest, TableAndIndexListsDeclaredFieldsAndMissingTables) {
         q.SetConnection(&source);
         q.DeclareField(c.name, c.type, c.size);
         q.SQL.Add(" SELECT * FROM Products ");
-        if (c.opens) EXPECT_NO_THROW(q.Open());
-        else EXPECT_THROW(q.Open(), DbError);
+        if (c.opens) {
+            EXPECT_NO_THROW(q.Open());
+        } else {
+            EXPECT_THROW(q.Open(), DbError);
+        }
     }
 
     Query missing;

@@ -91,7 +91,9 @@ TEST(JetReader, DayNumbersBecomeDatesOverTheWholeRange) {
         DateTime t;
         const bool ok = db::jet::JetDaysToDateTime(c.days, t);
         ASSERT_EQ(ok, c.iso != nullptr);
-        if (ok) EXPECT_EQ(t.ToIso(), c.iso);
+        if (ok) {
+            EXPECT_EQ(t.ToIso(), c.iso);
+        }
     }
 }
 
