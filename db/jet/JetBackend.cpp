@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -127,6 +128,9 @@ public:
     JetBackend(std::string path, jet::JetSchema schema)
         : SqliteBackend(":memory:", true), path_(std::move(path)), schema_(std::move(schema)),
           loaded_(schema_.tables.size(), false) {
+        // Listed by name as the Jet provider lists them, not in catalog order.
+        std::stable_sort(schema_.tables.begin(), schema_.tables.end(),
+                         [](const jet::JetTable& a, const jet::JetTable& b) { return Fold(a.name) < Fold(b.name); });
         for (std::size_t i = 0; i < schema_.tables.size(); ++i) byName_.push_back(Fold(schema_.tables[i].name));
         sqlite3_set_authorizer(handle(), &Authorize, this);
     }

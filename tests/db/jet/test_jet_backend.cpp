@@ -60,8 +60,9 @@ TEST(JetBackendOpen, RecognisesJetFilesAndRefusesThemForWriting) {
 }
 
 TEST_F(JetBackendTest, ListsTablesAndIndexesWithoutReadingAnyTable) {
-    EXPECT_EQ(nwind->TableNames(), (std::vector<std::string>{"Order Details", "Orders", "Products", "Shippers",
-                                                             "Categories", "Customers", "Employees", "Suppliers",
+    // By name, as the Jet provider lists them.
+    EXPECT_EQ(nwind->TableNames(), (std::vector<std::string>{"Categories", "Customers", "Employees", "Order Details",
+                                                             "Orders", "Products", "Shippers", "Suppliers",
                                                              "Umsätze"}));
     const auto indexes = nwind->IndexNames();
     EXPECT_NE(std::find(indexes.begin(), indexes.end(), "PrimaryKey"), indexes.end());
