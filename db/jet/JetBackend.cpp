@@ -8,26 +8,13 @@
 #include <fstream>
 #include <iostream>
 
+#include "db/access/Text.h"
 #include "db/jet/JetChild.h"
 #include "db/sqlite/SqliteBackend.h"
 
 namespace db {
 
 namespace {
-
-std::string Fold(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Quote(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) {
-        q += c;
-        if (c == '"') q += '"';
-    }
-    return q + "\"";
-}
 
 // The declared SQLite type that the SQLite backend maps back onto the
 // column's class; text compares without regard to case, as in Jet.
@@ -130,8 +117,8 @@ public:
           loaded_(schema_.tables.size(), false) {
         // Listed by name as the Jet provider lists them, not in catalog order.
         std::stable_sort(schema_.tables.begin(), schema_.tables.end(),
-                         [](const jet::JetTable& a, const jet::JetTable& b) { return Fold(a.name) < Fold(b.name); });
-        for (std::size_t i = 0; i < schema_.tables.size(); ++i) byName_.push_back(Fold(schema_.tables[i].name));
+                         [](const jet::JetTable& a, const jet::JetTable& b) { return AsciiLower(a.name) < AsciiLower(b.name); });
+        for (std::size_t i = 0; i < schema_.tables.size(); ++i) byName_.push_back(AsciiLower(schema_.tables[i].name));
         sqlite3_set_authorizer(handle(), &Authorize, this);
     }
 
@@ -163,7 +150,7 @@ public:
         return names;
     }
     std::vector<std::string> KeyColumns(const std::string& table) override {
-        const std::string key = Fold(table);
+        const std::string key = AsciiLower(table);
         for (std::size_t i = 0; i < byName_.size(); ++i)
             if (byName_[i] == key) return schema_.tables[i].keyColumns;
         return {};
@@ -173,12 +160,12 @@ public:
 
 protected:
     void BeforeStatement(const std::string& sql) override {
-        const std::string word = Fold(FirstWord(sql));
+        const std::string word = AsciiLower(FirstWord(sql));
         if (word != "select" && word != "with")
             throw DbError("cannot change Jet file " + path_ + ": it is opened read only (" +
                           (word.empty() ? std::string("statement") : FirstWord(sql)) + " refused)");
         for (const auto& name : NamesIn(sql)) {
-            const std::string key = Fold(name);
+            const std::string key = AsciiLower(name);
             for (std::size_t i = 0; i < byName_.size(); ++i)
                 if (!loaded_[i] && byName_[i] == key) Load(i);
         }
@@ -230,10 +217,10 @@ private:
             ~Loading() { flag = false; }
         } loading(loading_);
 
-        std::string create = "CREATE TABLE " + Quote(table.name) + " (";
-        std::string insert = "INSERT INTO " + Quote(table.name) + " VALUES (";
+        std::string create = "CREATE TABLE " + QuoteIdentifier(table.name) + " (";
+        std::string insert = "INSERT INTO " + QuoteIdentifier(table.name) + " VALUES (";
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            create += (c ? ", " : "") + Quote(table.columns[c].name) + " " + DeclaredType(table.columns[c]);
+            create += (c ? ", " : "") + QuoteIdentifier(table.columns[c].name) + " " + DeclaredType(table.columns[c]);
             insert += c ? ",?" : "?";
         }
         create += ")";

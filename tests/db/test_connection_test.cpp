@@ -15,9 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "db/ConnectionStrings.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "ui/LangText.h"
 #include "ui/Panel.h"
@@ -28,17 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kJetDir = V2M_SHARED_TESTDATA "/jet";
-
-void MakeSqliteFile(const std::string& path, const char* sql) {
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
-    char* error = nullptr;
-    int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &error);
-    std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(handle);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 void MakeTextFile(const std::string& path) {
     std::ofstream(path) << "this is not a database\n";
@@ -84,8 +73,8 @@ struct ConnectionTest : ::testing::Test {
         fs::create_directory(destinationDir);
         destinationPath = destinationDir + "/MARDON.mdb";
         templatePath = destinationDir + "/DEDuruvi.mdb";
-        MakeSqliteFile(sourcePath, "CREATE TABLE DepartmentData (DepartmentNo INT, Name TEXT);");
-        MakeSqliteFile(destinationPath, "CREATE TABLE DepartmentData (DeptNo INT, Name TEXT);");
+        fixtures::ExecSql(sourcePath, "CREATE TABLE DepartmentData (DepartmentNo INT, Name TEXT);");
+        fixtures::ExecSql(destinationPath, "CREATE TABLE DepartmentData (DeptNo INT, Name TEXT);");
 
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -194,7 +183,7 @@ TEST_F(ConnectionTest, AFailedSourceEndsTheTestBeforeTemplateAndDestination) {
         {1, ""},
         {2, dir.filePath("notes.mdb").toStdString()},
     };
-    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    fixtures::ExecSql(templatePath, "CREATE TABLE T (A INT);");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         SetLanguage(c.language);
@@ -214,7 +203,7 @@ TEST_F(ConnectionTest, AFailedSourceEndsTheTestBeforeTemplateAndDestination) {
 
 TEST_F(ConnectionTest, AFailedDestinationClosesTheSourceAgain) {
     MakeTextFile(dir.filePath("notes.mdb").toStdString());
-    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    fixtures::ExecSql(templatePath, "CREATE TABLE T (A INT);");
     struct Case {
         int language;
         std::string path;
@@ -244,7 +233,7 @@ TEST_F(ConnectionTest, TheTemplateIsOptionalAndNeverReported) {
     } cases[] = {
         {"no template", [](const std::string&) {}, false, false},
         {"an SQLite template",
-         [](const std::string& p) { MakeSqliteFile(p, "CREATE TABLE DoorUnit (DoorNo INT);"); },
+         [](const std::string& p) { fixtures::ExecSql(p, "CREATE TABLE DoorUnit (DoorNo INT);"); },
          true, true},
         {"a Jet template",
          [](const std::string& p) { fs::copy_file(kJetDir + "/DateTest-jet4.mdb", p); }, true,
@@ -268,7 +257,7 @@ TEST_F(ConnectionTest, TheTemplateIsOptionalAndNeverReported) {
 TEST_F(ConnectionTest, ADestinationPathWithoutFolderLooksForTheTemplateInTheCurrentFolder) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(destinationDir)));
-    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    fixtures::ExecSql(templatePath, "CREATE TABLE T (A INT);");
     window.edAccessPath02->setText("MARDON.mdb");
     ClickTest();
     QDir::setCurrent(previous);
@@ -278,7 +267,7 @@ TEST_F(ConnectionTest, ADestinationPathWithoutFolderLooksForTheTemplateInTheCurr
 }
 
 TEST_F(ConnectionTest, ASqlServerDestinationStillLooksBesideTheHiddenAccessPath) {
-    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    fixtures::ExecSql(templatePath, "CREATE TABLE T (A INT);");
     QTest::mouseClick(window.rbutMSQL02, Qt::LeftButton, {}, QPoint(5, 8));
     ASSERT_TRUE(window.rbutMSQL02->isChecked());
     ASSERT_TRUE(window.chkWinSec02->isChecked());
@@ -310,7 +299,7 @@ TEST_F(ConnectionTest, TheRunsOwnTestShowsErrorsButNoSuccessBox) {
 }
 
 TEST_F(ConnectionTest, ASecondTestClosesWhatTheFirstLeftOpen) {
-    MakeSqliteFile(templatePath, "CREATE TABLE T (A INT);");
+    fixtures::ExecSql(templatePath, "CREATE TABLE T (A INT);");
     ClickTest();
     ExpectSuccessBox(1);
     ExpectConnected(true, true, true);

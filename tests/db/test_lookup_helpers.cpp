@@ -6,24 +6,13 @@
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "db/ConnectionStrings.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "ui/TfrmMain.h"
 
 namespace {
-
-void MakeSqliteFile(const std::string& path, const char* sql) {
-    sqlite3* handle = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
-    char* error = nullptr;
-    int rc = sqlite3_exec(handle, sql, nullptr, nullptr, &error);
-    std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(handle);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 struct LookupHelpers : ::testing::Test {
     QTemporaryDir dir;
@@ -35,7 +24,7 @@ struct LookupHelpers : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         std::string path = dir.filePath("MARDON.mdb").toStdString();
-        MakeSqliteFile(path,
+        fixtures::ExecSql(path,
                        "CREATE TABLE ModuleUnit (Id INT PRIMARY KEY, DeviceNo INT, ModuleID INT,"
                        " Caption VARCHAR(20), Kind VARCHAR(10));"
                        "INSERT INTO ModuleUnit VALUES (1, 2, 3, 'swapped', 'x');"
