@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/access/Text.h"
 #include "db/access/Variant.h"
 
 namespace db {
@@ -65,11 +66,7 @@ public:
     virtual bool ReadOnly() const = 0;
     virtual bool IsSqlServer() const { return false; }
     // The name in double quotes, a quote inside it doubled.
-    virtual std::string QuoteIdentifier(const std::string& name) const {
-        std::string quoted = "\"";
-        for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return quoted + "\"";
-    }
+    virtual std::string QuoteIdentifier(const std::string& name) const { return QuoteName(name); }
     // Makes every posted row durable; called before a run ends, a Cancel, a close.
     virtual void Commit() {}
     // What the connection reaches (file or server) for messages; never a password.

@@ -66,21 +66,36 @@ public:
         while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
         return s_.substr(start, pos_ - start);
     }
+    // Follows quoted runs ('', "", ``, []) character by character.
+    class QuoteTracker {
+    public:
+        // Takes the next character; true when it stands outside quotes and opens none.
+        bool Plain(char c) {
+            if (quote_) {
+                if (c == quote_) quote_ = 0;
+                return false;
+            }
+            if (c == '\'' || c == '"' || c == '`' || c == '[') {
+                quote_ = c == '[' ? ']' : c;
+                return false;
+            }
+            return true;
+        }
+
+    private:
+        char quote_ = 0;
+    };
+
     // Past a parenthesised group (nested groups and quotes included), after blanks.
     bool Group() {
         SkipBlanks();
         if (pos_ >= s_.size() || s_[pos_] != '(') return false;
         int depth = 0;
-        char quote = 0;
+        QuoteTracker quotes;
         for (size_t p = pos_; p < s_.size(); ++p) {
             const char c = s_[p];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '\'' || c == '"' || c == '`') {
-                quote = c;
-            } else if (c == '[') {
-                quote = ']';
-            } else if (c == '(') {
+            if (!quotes.Plain(c)) continue;
+            if (c == '(') {
                 ++depth;
             } else if (c == ')' && --depth == 0) {
                 pos_ = p + 1;
@@ -91,22 +106,10 @@ public:
     }
     // True when the word appears anywhere from here on as a whole word, outside quotes.
     bool ContainsWord(const char* word) const {
-        char quote = 0;
+        QuoteTracker quotes;
         const size_t n = std::char_traits<char>::length(word);
         for (size_t p = pos_; p < s_.size(); ++p) {
-            const char c = s_[p];
-            if (quote) {
-                if (c == quote) quote = 0;
-                continue;
-            }
-            if (c == '\'' || c == '"' || c == '`') {
-                quote = c;
-                continue;
-            }
-            if (c == '[') {
-                quote = ']';
-                continue;
-            }
+            if (!quotes.Plain(s_[p])) continue;
             if (p > 0 && IsNameChar(s_[p - 1])) continue;
             size_t i = 0;
             while (i < n && p + i < s_.size() && std::toupper(static_cast<unsigned char>(s_[p + i])) == word[i]) ++i;

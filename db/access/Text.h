@@ -29,4 +29,11 @@ inline std::string TrimControls(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+// A name in double quotes, a quote inside it doubled.
+inline std::string QuoteName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
 }  // namespace db

@@ -34,6 +34,21 @@ std::string DeclaredType(const jet::JetColumn& c) {
     return "JETOTHER";
 }
 
+// The position after a "--" or "/* */" comment that starts at i; i when none does.
+std::size_t PastComment(const std::string& sql, std::size_t i) {
+    const std::size_t n = sql.size();
+    if (i + 1 >= n) return i;
+    if (sql[i] == '-' && sql[i + 1] == '-') {
+        const std::size_t end = sql.find('\n', i);
+        return end == std::string::npos ? n : end;
+    }
+    if (sql[i] == '/' && sql[i + 1] == '*') {
+        const std::size_t end = sql.find("*/", i + 2);
+        return end == std::string::npos ? n : end + 2;
+    }
+    return i;
+}
+
 // The names a statement may mean as tables: bare words and [bracketed],
 // "quoted" or `quoted` names, outside string literals and comments.
 std::vector<std::string> NamesIn(const std::string& sql) {
@@ -49,11 +64,8 @@ std::vector<std::string> NamesIn(const std::string& sql) {
                 }
             }
             ++i;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n') ++i;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            i = end == std::string::npos ? n : end + 2;
+        } else if (const std::size_t after = PastComment(sql, i); after != i) {
+            i = after;
         } else if (c == '[' || c == '"' || c == '`') {
             const char close = c == '[' ? ']' : static_cast<char>(c);
             std::string name;
@@ -94,11 +106,8 @@ std::string FirstWord(const std::string& sql) {
         const unsigned char c = static_cast<unsigned char>(sql[i]);
         if (std::isspace(c) || c == '(') {
             ++i;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            while (i < n && sql[i] != '\n') ++i;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            i = end == std::string::npos ? n : end + 2;
+        } else if (const std::size_t after = PastComment(sql, i); after != i) {
+            i = after;
         } else {
             break;
         }

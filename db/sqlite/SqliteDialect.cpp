@@ -4,15 +4,11 @@
 #include <cctype>
 
 #include "db/access/SqlReader.h"
+#include "db/access/Text.h"
 
 namespace db {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -26,33 +22,23 @@ std::vector<std::string> SplitTopLevel(const std::string& s) {
     std::vector<std::string> items;
     std::string cur;
     int depth = 0;
-    char quote = 0;
+    SqlReader::QuoteTracker quotes;
     for (char c : s) {
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '\'' || c == '"' || c == '`') {
-            quote = c;
-        } else if (c == '[') {
-            quote = ']';
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            items.push_back(cur);
-            cur.clear();
-            continue;
+        if (quotes.Plain(c)) {
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                items.push_back(cur);
+                cur.clear();
+                continue;
+            }
         }
         cur += c;
     }
     if (!Trim(cur).empty() || !items.empty()) items.push_back(cur);
     return items;
-}
-
-std::string Quote(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
 }
 
 // "Name INT identity[(1,1)] rest" -> column name and rest; false when not an identity column.
@@ -76,15 +62,15 @@ bool MatchPrimaryKey(const std::string& item, std::vector<std::string>& columns)
     if (!t.Group() || !t.OnlyEndLeft()) return false;
     const std::string inside = item.substr(open + 1, t.Pos() - open - 2);
     columns.clear();
-    for (auto& c : SplitTopLevel(inside)) columns.push_back(Upper(SqlReader::Unquote(Trim(c))));
+    for (auto& c : SplitTopLevel(inside)) columns.push_back(AsciiUpper(SqlReader::Unquote(Trim(c))));
     return true;
 }
 
 // Numbers an identity column that is not the table's row id: a row inserted
 // without a value gets the next number.
 std::string IdentityTrigger(const std::string& table, const std::string& column) {
-    const std::string t = Quote(SqlReader::Unquote(table)), c = Quote(SqlReader::Unquote(column));
-    return "CREATE TRIGGER " + Quote(SqlReader::Unquote(table) + "_" + SqlReader::Unquote(column) + "_identity") +
+    const std::string t = QuoteName(SqlReader::Unquote(table)), c = QuoteName(SqlReader::Unquote(column));
+    return "CREATE TRIGGER " + QuoteName(SqlReader::Unquote(table) + "_" + SqlReader::Unquote(column) + "_identity") +
            " AFTER INSERT ON " + t + " WHEN NEW." + c + " IS NULL BEGIN UPDATE " + t + " SET " + c +
            " = (SELECT coalesce(max(" + c + "), 0) + 1 FROM " + t + ") WHERE rowid = NEW.rowid; END";
 }
@@ -107,7 +93,7 @@ std::vector<std::string> TranslateCreate(const std::string& table, const std::st
         std::string column, rest;
         if (!MatchIdentity(items[i], column, rest)) continue;
         changed = true;
-        const bool isKey = pkColumns.size() == 1 && pkColumns[0] == Upper(SqlReader::Unquote(column));
+        const bool isKey = pkColumns.size() == 1 && pkColumns[0] == AsciiUpper(SqlReader::Unquote(column));
         if (isKey && pkItem >= 0) {
             // The identity key becomes SQLite's own row id.
             items[i] = " " + column + " INTEGER PRIMARY KEY AUTOINCREMENT" + rest;
@@ -180,7 +166,7 @@ std::vector<std::string> TranslateStatement(const std::string& sql) {
 
 FieldType ClassifyDeclaredType(const std::string& declared, int& size) {
     size = 0;
-    const std::string t = Upper(Trim(declared));
+    const std::string t = AsciiUpper(Trim(declared));
     if (t.empty()) return FieldType::Other;
     if (t.find("IDENTITY") != std::string::npos) return FieldType::AutoInc;
     std::string base = t.substr(0, t.find_first_of(" (\t"));

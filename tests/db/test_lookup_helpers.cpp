@@ -107,7 +107,9 @@ TEST_F(LookupHelpers, FindsTheFirstRowWhoseKeysMatchAsAWhole) {
     for (const Case& c : cases) {
         query.Last();   // the search starts from the first row wherever the query stands
         EXPECT_EQ(c.lookup(window, query), c.found) << c.what;
-        if (c.found) EXPECT_EQ(Current(), c.current) << c.what;
+        if (c.found) {
+            EXPECT_EQ(Current(), c.current) << c.what;
+        }
     }
     EXPECT_TRUE(boxes.boxes.empty());
 }

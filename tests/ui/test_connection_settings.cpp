@@ -150,7 +150,9 @@ TEST_F(ConnectionSettingsTest, ModesAndTheIntegratedSecurityRule) {
         c.act(*this);
         EXPECT_EQ(Side(1), c.source);
         EXPECT_EQ(Side(2), c.destination);
-        if (c.focus != nullptr) EXPECT_EQ(window.focusWidget() == window.*c.focus, c.focused);
+        if (c.focus != nullptr) {
+            EXPECT_EQ(window.focusWidget() == window.*c.focus, c.focused);
+        }
     }
 }
 
