@@ -19,6 +19,7 @@
 #include "db/ConnectionStrings.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/SharedTestData.h"
 #include "ui/LangText.h"
 #include "ui/Panel.h"
 #include "ui/TfrmMain.h"
@@ -27,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kJetDir = V2M_SHARED_TESTDATA "/jet";
+const std::string kJetDir = JetSamplesFolder();
 
 void MakeTextFile(const std::string& path) {
     std::ofstream(path) << "this is not a database\n";
@@ -167,6 +168,7 @@ TEST_F(ConnectionTest, SettingsAreTrimmedAndAPasswordOnAnSqliteFileIsIgnored) {
 }
 
 TEST_F(ConnectionTest, AJetSourceWithAnSqliteDestinationSucceeds) {
+    SKIP_WITHOUT_JET_SAMPLES();
     window.edAccessPath01->setText(QString::fromStdString(kJetDir + "/nwind-jet3.mdb"));
     ClickTest();
     ExpectSuccessBox(1);
@@ -224,6 +226,7 @@ TEST_F(ConnectionTest, AFailedDestinationClosesTheSourceAgain) {
 }
 
 TEST_F(ConnectionTest, TheTemplateIsOptionalAndNeverReported) {
+    SKIP_WITHOUT_JET_SAMPLES();
     const std::string templateString = db::TemplateConnectionString(templatePath);
     struct Case {
         const char* what;

@@ -12,10 +12,16 @@
 
 #include <QTemporaryDir>
 
+#include "tests/support/SharedTestData.h"
+
 namespace jettest {
 
-inline std::string Jet4File() { return std::string(V2M_SHARED_TESTDATA) + "/jet/DateTest-jet4.mdb"; }
-inline std::string Jet3File() { return std::string(V2M_SHARED_TESTDATA) + "/jet/nwind-jet3.mdb"; }
+inline std::string Jet4File() { return JetSamplesFolder() + "/DateTest-jet4.mdb"; }
+inline std::string Jet3File() { return JetSamplesFolder() + "/nwind-jet3.mdb"; }
+
+// Every test of a program that includes this header reads the samples.
+inline ::testing::Environment* const kJetSamples =
+    ::testing::AddGlobalTestEnvironment(new JetSamplesEnvironment);
 
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -38,7 +38,7 @@ Entry Load(const std::string& path) {
         else changes.emplace_back(std::stoul(line.substr(0, line.find(' ')), nullptr, 16),
                                   std::stoi(line.substr(line.find(' ') + 1), nullptr, 16));
     }
-    e.bytes = ReadBytes(std::string(V2M_SHARED_TESTDATA) + "/jet/" + base);
+    e.bytes = ReadBytes(JetSamplesFolder() + "/" + base);
     if (e.bytes.empty()) throw std::runtime_error(e.name + ": no base file " + base);
     for (const auto& [offset, value] : changes) {
         if (offset >= e.bytes.size()) throw std::runtime_error(e.name + ": change past the end");
