@@ -17,9 +17,3 @@ inline bool HaveJetSamples() { return std::filesystem::is_directory(JetSamplesFo
 
 #define SKIP_WITHOUT_JET_SAMPLES() \
     if (!HaveJetSamples()) GTEST_SKIP() << "no Jet sample files at " << JetSamplesFolder()
-
-// For a test program whose every test reads the samples.
-class JetSamplesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { SKIP_WITHOUT_JET_SAMPLES(); }
-};

@@ -19,10 +19,6 @@ namespace jettest {
 inline std::string Jet4File() { return JetSamplesFolder() + "/DateTest-jet4.mdb"; }
 inline std::string Jet3File() { return JetSamplesFolder() + "/nwind-jet3.mdb"; }
 
-// Every test of a program that includes this header reads the samples.
-inline ::testing::Environment* const kJetSamples =
-    ::testing::AddGlobalTestEnvironment(new JetSamplesEnvironment);
-
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

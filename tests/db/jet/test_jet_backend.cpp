@@ -27,7 +27,10 @@ std::vector<std::string> Column(const RowSet& rows, size_t c) {
 
 class JetBackendTest : public ::testing::Test {
 protected:
-    void SetUp() override { nwind = OpenBackend(JetString(Jet3File()), false); }
+    void SetUp() override {
+        SKIP_WITHOUT_JET_SAMPLES();
+        nwind = OpenBackend(JetString(Jet3File()), false);
+    }
     std::vector<std::string> Loaded() {
         return Column(nwind->Select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {}), 0);
     }
@@ -38,6 +41,7 @@ protected:
 }  // namespace
 
 TEST(JetBackendOpen, RecognisesJetFilesAndRefusesThemForWriting) {
+    SKIP_WITHOUT_JET_SAMPLES();
     EXPECT_TRUE(IsJetFile(Jet3File()));
     EXPECT_TRUE(IsJetFile(Jet4File()));
     QTemporaryDir dir;
@@ -226,6 +230,7 @@ TEST_F(JetBackendTest, WritesAreRefusedAndChangeNothing) {
 }
 
 TEST(JetBackendPassword, AFileWithAPasswordOpensOnlyWithIt) {
+    SKIP_WITHOUT_JET_SAMPLES();
     QTemporaryDir dir;
     const std::string locked = DamagedCopy(dir, Jet4File(), "locked.mdb", [](std::string& b) {
         const std::string plain("s\0e\0c\0r\0e\0t\0", 12);
@@ -246,6 +251,7 @@ TEST(JetBackendPassword, AFileWithAPasswordOpensOnlyWithIt) {
 }
 
 TEST(JetBackendDamage, DamagedCopiesAreRefusedAtOpen) {
+    SKIP_WITHOUT_JET_SAMPLES();
     QTemporaryDir dir;
     ScopedEnv timeout("V2M_JET_READER_TIMEOUT", "5");
     for (const std::string& source : {Jet3File(), Jet4File()}) {

@@ -83,6 +83,7 @@ bool ReadsInProcess(const Entry& e, std::string& why) {
 }  // namespace
 
 TEST(JetFuzzCorpus, KnownBadFilesFailCleanly) {
+    SKIP_WITHOUT_JET_SAMPLES();
     const auto files = CorpusFiles();
     ASSERT_FALSE(files.empty());
     ScopedEnv timeout("V2M_JET_READER_TIMEOUT", "5");

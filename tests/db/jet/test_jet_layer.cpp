@@ -16,6 +16,7 @@ namespace {
 class JetLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SKIP_WITHOUT_JET_SAMPLES();
         source.ConnectionString = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + Jet3File() +
                                   ";Persist Security Info=False;Jet OLEDB:Database Password=";
         source.Open();

@@ -116,6 +116,7 @@ TEST(JetReader, ColumnTypesFallIntoTheLayersClasses) {
 }
 
 TEST(JetReader, ListsUserTablesWithColumnsKeysAndIndexes) {
+    SKIP_WITHOUT_JET_SAMPLES();
     ScopedEnv charset("MDB_JET3_CHARSET", "CP1252");
     JetFile nwind(Jet3File());
     const auto schema = nwind.ReadSchema();
@@ -170,6 +171,7 @@ TEST(JetReader, ListsUserTablesWithColumnsKeysAndIndexes) {
 }
 
 TEST(JetReader, EveryValueOfEveryTableMatchesMdbExport) {
+    SKIP_WITHOUT_JET_SAMPLES();
     ScopedEnv charset("MDB_JET3_CHARSET", "CP1252");
     for (const std::string& path : {Jet3File(), Jet4File()}) {
         JetFile file(path);
@@ -195,6 +197,7 @@ TEST(JetReader, EveryValueOfEveryTableMatchesMdbExport) {
 }
 
 TEST(JetReader, DatesKeepYearsBefore1900AndUpTo9999) {
+    SKIP_WITHOUT_JET_SAMPLES();
     JetFile file(Jet4File());
     const auto rows = Rows(file, "DateTest");
     // IDCol, DateTimeCol, DateCol, TimeCol, LongTextCol, ShortTextCol.
@@ -218,6 +221,7 @@ TEST(JetReader, DatesKeepYearsBefore1900AndUpTo9999) {
 }
 
 TEST(JetReader, Jet3TextIsBig5UnlessTheCharsetVariableSaysOtherwise) {
+    SKIP_WITHOUT_JET_SAMPLES();
     // The table "Umsätze" was written on a German system: its name holds the
     // CP1252 byte E4, which Big5 reads together with the next byte.
     {
@@ -246,6 +250,7 @@ TEST(JetReader, Jet3TextIsBig5UnlessTheCharsetVariableSaysOtherwise) {
 }
 
 TEST(JetReader, PasswordIsReadFromTheHeader) {
+    SKIP_WITHOUT_JET_SAMPLES();
     // Both files have no password: the masked bytes decode to nothing.
     for (const std::string& path : {Jet3File(), Jet4File()}) {
         const std::string bytes = ReadBytes(path);
@@ -276,6 +281,7 @@ TEST(JetReader, PasswordIsReadFromTheHeader) {
 }
 
 TEST(JetReader, MemosAreReadWholeAcrossPages) {
+    SKIP_WITHOUT_JET_SAMPLES();
     // Row 1's memo "Hello" is stored inline; point it instead at a chain of
     // long-value pages appended to a copy, holding far more than 64 KiB.
     std::string bytes = ReadBytes(Jet4File());
