@@ -64,6 +64,7 @@ void TfrmMain::btnExchangClick() {
     if (runInProgress_) return;
     {
         RunScope scope(runInProgress_);
+        PumpWhileWaiting pump(*this);
         std::string table = "run";   // what the run was doing, for the log
         try {
             bShowConnectMsg = false;

@@ -1,6 +1,7 @@
 #include "conversion/ConverterLoop.h"
 #include "db/access/Text.h"
 
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -81,6 +82,20 @@ void RefreshAndPump(TfrmMain& form) {
     QCoreApplication::processEvents();
 }
 
+PumpWhileWaiting::PumpWhileWaiting(TfrmMain& form) : form_(form) {
+    const auto handler = [&form] {
+        RefreshAndPump(form);
+        return frmProcess != nullptr && frmProcess->bCancel;
+    };
+    for (db::Connection* connection : {&form.adoSource, &form.adoDestination1, &form.adoDestination2})
+        connection->SetWhileWaiting(handler);
+}
+
+PumpWhileWaiting::~PumpWhileWaiting() {
+    for (db::Connection* connection : {&form_.adoSource, &form_.adoDestination1, &form_.adoDestination2})
+        connection->SetWhileWaiting({});
+}
+
 ConverterLoop::ConverterLoop(TfrmMain& form, std::string table, int captionRow)
     : form_(form), table_(std::move(table)), captionRow_(captionRow) {}
 
@@ -96,7 +111,13 @@ void ConverterLoop::Run(const std::function<void()>& body,
                         std::initializer_list<db::Query*> closeAtEnd) {
     Pump();
     try {
+        // A Cancel pressed while a statement of the converter's own steps
+        // waits (the source, a lookup, the emptying) abandons that statement.
+        db::Connection::AbandonScope source(form_.adoSource, true);
+        db::Connection::AbandonScope destination(form_.adoDestination1, true);
         body();
+    } catch (const db::Cancelled&) {
+        // Ends the converter as a Cancel before its first row does.
     } catch (...) {
         Log("conversion stopped", CurrentExceptionText());
     }
@@ -170,10 +191,25 @@ void ConverterLoop::ShowStatus() {
 
 void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
     db::Query& source = form_.adqMain;
+    // The bar, the status text and the window are brought up to date at most
+    // every kRepaintInterval and after the last row: painting every row of a
+    // long table would cost more than converting it.
+    auto shown = std::chrono::steady_clock::now();
+    int shownCounter = counter_;
+    auto show = [&] {
+        if (frmProcess != nullptr) frmProcess->prbMain->setValue(counter_);
+        ShowStatus();
+        Pump();
+        shown = std::chrono::steady_clock::now();
+        shownCounter = counter_;
+    };
     while (!source.Eof()) {
         if (Cancelled()) break;
         ++counter_;
         try {
+            // A row in progress always finishes: its statements are not abandoned.
+            db::Connection::AbandonScope keepSource(form_.adoSource, false);
+            db::Connection::AbandonScope keepDestination(form_.adoDestination1, false);
             rowWork();
         } catch (...) {
             Log("row " + std::to_string(counter_), CurrentExceptionText());
@@ -188,10 +224,10 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
             }
         }
         source.Next();
-        if (frmProcess != nullptr) frmProcess->prbMain->setValue(counter_);
-        ShowStatus();
-        Pump();
+        if (source.Eof() || std::chrono::steady_clock::now() - shown >= kRepaintInterval) show();
     }
+    // Left by Cancel: the rows done so far are shown.
+    if (counter_ != shownCounter) show();
 }
 
 std::string ConverterLoop::Text(const std::string& field) {

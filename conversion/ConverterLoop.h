@@ -28,6 +28,7 @@
 // its row work, the access-log converter after OpenSource.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -72,6 +73,8 @@ std::string ControllerJoin(const std::string& table, const std::vector<std::stri
 
 class ConverterLoop {
 public:
+    static constexpr std::chrono::milliseconds kRepaintInterval{50};
+
     // `table`: the destination table (for the emptying, the write cursor and
     // the log); `captionRow`: the language row that heads the status text.
     ConverterLoop(TfrmMain& form, std::string table, int captionRow);
@@ -108,7 +111,8 @@ public:
     // Step 7: for each source row, while Cancel is not pressed: count it,
     // run `rowWork` inside the per-row catch-all (a failure is logged with
     // the table, the row and the reason, and a pending change of the write
-    // cursor is cancelled), Next, bar and status text, refresh and pump.
+    // cursor is cancelled), Next, then bar and status text, refresh and pump
+    // at most every kRepaintInterval and after the last row.
     void ForEachRow(const std::function<void()>& rowWork);
 
     // The text value of a field of the current source row (adqMain).
@@ -154,6 +158,21 @@ void EnsureProgressWindow();
 void FreeProgressWindow();
 // Refresh the main window and let pending messages run.
 void RefreshAndPump(TfrmMain& form);
+
+// While it lives, a statement that waits on one of the run's connections
+// refreshes the window and lets pending messages run every few tens of
+// milliseconds, and a Cancel pressed meanwhile may abandon it (see
+// ConverterLoop::Run).
+class PumpWhileWaiting {
+public:
+    explicit PumpWhileWaiting(TfrmMain& form);
+    ~PumpWhileWaiting();
+    PumpWhileWaiting(const PumpWhileWaiting&) = delete;
+    PumpWhileWaiting& operator=(const PumpWhileWaiting&) = delete;
+
+private:
+    TfrmMain& form_;
+};
 
 // Logs a failure swallowed by a catch-all outside the loop (the run, the
 // schema step): "velk2mardon: <table>: <where>: <reason>" on stderr.

@@ -3,6 +3,7 @@
 // conversions) is written once above it, in DataSet and Query.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,6 +72,13 @@ public:
     virtual void Commit() {}
     // What the connection reaches (file or server) for messages; never a password.
     virtual std::string Describe() const = 0;
+
+    // What the calling thread does while a call waits (see Waiting.h): the
+    // handler is called every few tens of milliseconds and returns true to
+    // have the call abandoned. An empty handler removes it.
+    virtual void SetWhileWaiting(std::function<bool()> handler) { (void)handler; }
+    // Asks the call in progress to stop soon; any thread may call it.
+    virtual void Interrupt() {}
 };
 
 // Opens the backend that a connection string names. A destination passes

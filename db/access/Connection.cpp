@@ -16,10 +16,33 @@ Connection::~Connection() {
 void Connection::Open() {
     Close();
     backend_ = OpenBackend(ConnectionString, RequireWritable);
+    PassWhileWaiting();
+}
+
+void Connection::SetWhileWaiting(WhileWaiting handler) {
+    whileWaiting_ = std::move(handler);
+    PassWhileWaiting();
+}
+
+void Connection::PassWhileWaiting() {
+    if (!backend_) return;
+    if (!whileWaiting_) {
+        backend_->SetWhileWaiting({});
+        return;
+    }
+    backend_->SetWhileWaiting([this] {
+        struct InHandler {
+            bool& flag;
+            explicit InHandler(bool& f) : flag(f) { flag = true; }
+            ~InHandler() { flag = false; }
+        } inHandler(inHandler_);
+        return whileWaiting_() && abandonable_;
+    });
 }
 
 void Connection::Close() {
     if (!backend_) return;
+    if (inHandler_) throw DbError("cannot close " + backend_->Describe() + " while a statement waits on it");
     for (Query* query : queries_) query->Close();
     try {
         backend_->Commit();
@@ -46,6 +69,8 @@ void Connection::OpenIndexSchema(DataSet& into) {
 
 Backend& Connection::backend() {
     if (!backend_) throw DbError("the connection is not open");
+    // The backend is in the middle of a call that waits: nothing may use it meanwhile.
+    if (inHandler_) throw DbError("the connection to " + backend_->Describe() + " is busy with another statement");
     return *backend_;
 }
 

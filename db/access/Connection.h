@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/access/Backend.h"
+#include "db/access/Waiting.h"
 
 namespace db {
 
@@ -36,13 +38,39 @@ public:
 
     Backend& backend();        // raises DbError when not connected
 
+    // What the calling thread does while a call of this connection waits
+    // (see Waiting.h); kept across Close and Open. The handler's wish to
+    // abandon a call is followed only inside an AbandonScope that allows it.
+    // An empty handler removes it.
+    void SetWhileWaiting(WhileWaiting handler);
+
+    // While it lives, a call of the connection is abandoned (or not) when the
+    // handler asks for it; the earlier setting comes back with its end.
+    class AbandonScope {
+    public:
+        AbandonScope(Connection& connection, bool allow)
+            : connection_(connection), before_(std::exchange(connection.abandonable_, allow)) {}
+        ~AbandonScope() { connection_.abandonable_ = before_; }
+        AbandonScope(const AbandonScope&) = delete;
+        AbandonScope& operator=(const AbandonScope&) = delete;
+
+    private:
+        Connection& connection_;
+        bool before_;
+    };
+
 private:
     friend class Query;
     void Attach(Query* query);
     void Detach(Query* query);
 
+    void PassWhileWaiting();
+
     std::unique_ptr<Backend> backend_;
     std::vector<Query*> queries_;   // closed when the connection closes
+    WhileWaiting whileWaiting_;
+    bool abandonable_ = false;
+    bool inHandler_ = false;        // the handler runs inside a call of this connection
 };
 
 }  // namespace db

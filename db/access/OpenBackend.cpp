@@ -3,6 +3,7 @@
 
 #include "db/access/Backend.h"
 #include "db/access/Text.h"
+#include "db/access/Waiting.h"
 #include "db/jet/JetBackend.h"
 #include "db/odbc/OdbcBackend.h"
 #include "db/sqlite/SqliteBackend.h"
@@ -48,8 +49,10 @@ std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool w
     const std::string provider = AsciiLower(ValueOf(connectionString, "Provider"));
     // A plain ODBC string ("Driver=...;"): only the tests build one.
     if (provider.empty() && !ValueOf(connectionString, "Driver").empty())
-        return OpenOdbcBackendRaw(connectionString);
-    if (provider.rfind("sqloledb", 0) == 0) return OpenOdbcBackend(connectionString);
+        return WaitOnWorker(OpenOdbcBackendRaw(connectionString));
+    // A server's answer and a Jet file's reader child are waited for on a
+    // worker thread, so that the caller's handler keeps running meanwhile.
+    if (provider.rfind("sqloledb", 0) == 0) return WaitOnWorker(OpenOdbcBackend(connectionString));
     if (provider.rfind("microsoft.jet.oledb", 0) != 0)
         throw DbError("cannot open database: unknown provider \"" + ValueOf(connectionString, "Provider") + "\"");
 
@@ -64,7 +67,7 @@ std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool w
             throw DbError("cannot open database " + path +
                           " for writing: Jet (.mdb) files are read only here; the destination must be an "
                           "SQLite database or SQL Server");
-        return OpenJetBackend(path, ValueOf(connectionString, "Jet OLEDB:Database Password"));
+        return WaitOnWorker(OpenJetBackend(path, ValueOf(connectionString, "Jet OLEDB:Database Password")));
     }
     throw DbError("cannot open database " + path + ": file is not a database");
 }

@@ -123,6 +123,9 @@ void Query::Open() {
 
 long long Query::ExecSQL() {
     Backend& backend = Target().backend();
+    // Rows posted before are committed first, so that a statement abandoned
+    // while it waits takes nothing else with it.
+    backend.Commit();
     const long long changed = backend.Execute(SQL.Text(), params_);
     backend.Commit();
     return changed;

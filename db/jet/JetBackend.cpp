@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -135,6 +136,8 @@ public:
     RowSet Select(const std::string& sql, const Params& params) override {
         try {
             return SqliteBackend::Select(sql, params);
+        } catch (const Cancelled&) {
+            throw;
         } catch (const DbError& e) {
             throw DbError(NameFile(e.what()));
         }
@@ -142,6 +145,8 @@ public:
     long long Execute(const std::string& sql, const Params& params) override {
         try {
             return SqliteBackend::Execute(sql, params);
+        } catch (const Cancelled&) {
+            throw;
         } catch (const DbError& e) {
             throw DbError(NameFile(e.what()));
         }
@@ -166,9 +171,15 @@ public:
     }
     bool ReadOnly() const override { return true; }
     std::string Describe() const override { return path_; }
+    // The load of a table stops at its next row; a statement at its next step.
+    void Interrupt() override {
+        interrupted_ = true;
+        SqliteBackend::Interrupt();
+    }
 
 protected:
     void BeforeStatement(const std::string& sql) override {
+        interrupted_ = false;
         const std::string word = AsciiLower(FirstWord(sql));
         if (word != "select" && word != "with")
             throw DbError("cannot change Jet file " + path_ + ": it is opened read only (" +
@@ -244,6 +255,7 @@ private:
             std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
             const std::size_t width = table.columns.size();
             jet::ReadRowsIsolated(path_, table.name, [&](std::vector<Variant>& row) {
+                if (interrupted_) throw Cancelled("the reading of table " + table.name + " of " + path_ + " was abandoned");
                 if (row.size() != width) throw DbError("cannot read table " + table.name + ": row of wrong width");
                 for (std::size_t c = 0; c < width; ++c) Bind(raw, static_cast<int>(c + 1), row[c]);
                 if (sqlite3_step(raw) != SQLITE_DONE)
@@ -284,6 +296,7 @@ private:
     std::vector<std::string> byName_;   // folded table names
     std::vector<bool> loaded_;
     bool loading_ = false;
+    std::atomic<bool> interrupted_{false};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <glob.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <map>
@@ -491,6 +492,13 @@ public:
 
     std::string Describe() const override { return description_; }
 
+    // Cancels the statement made last, which is the one a waiting call runs.
+    // The driver manager refuses a handle that has been freed meanwhile.
+    void Interrupt() override {
+        const SQLHANDLE h = latest_;
+        if (h != SQL_NULL_HANDLE) SQLCancel(h);
+    }
+
 private:
     // Auto-commit off for the object's life; without Commit the work is rolled back.
     class Transaction {
@@ -547,6 +555,7 @@ private:
         SQLHANDLE h = SQL_NULL_HANDLE;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &h)))
             Fail("cannot prepare a statement", SQL_HANDLE_DBC, dbc_.get());
+        latest_ = h;
         // Statements run as long as they take; the time-out is for the login only.
         SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0);
         return StmtHandle::Adopt(h);
@@ -778,6 +787,7 @@ private:
     bool sqlServer_ = false;
     bool sqlite_ = false;
     Variant lastId_;
+    std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement made last
 };
 
 // Connects with one ODBC string; on failure the SQLSTATE and the diagnostic.

@@ -204,8 +204,37 @@ void SqliteBackend::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_,
 void SqliteBackend::Fail(const std::string& what, const std::string& sql) const {
     std::string message = what + " on " + path_ + ": " + sqlite3_errmsg(db_);
     if (!sql.empty()) message += " [" + Shorten(sql) + "]";
+    if (sqlite3_errcode(db_) == SQLITE_INTERRUPT) throw Cancelled(message);
     throw DbError(message);
 }
+
+void SqliteBackend::SetWhileWaiting(std::function<bool()> handler) {
+    ticker_.Set(std::move(handler));
+    // SQLite calls Progress every so many steps of a statement's program:
+    // often enough to tick every few tens of milliseconds, rarely enough to
+    // cost nothing that can be measured.
+    constexpr int kSteps = 4000;
+    if (ticker_.Active())
+        sqlite3_progress_handler(db_, kSteps, &SqliteBackend::Progress, this);
+    else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
+int SqliteBackend::Progress(void* self) {
+    auto* backend = static_cast<SqliteBackend*>(self);
+    try {
+        // A write inside a batch is never interrupted: SQLite would roll the
+        // whole batch back, rows posted earlier included.
+        return backend->ticker_.Tick() && backend->mayAbandon_ ? 1 : 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: while waiting: %s\n", backend->path_.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: while waiting: unknown failure\n", backend->path_.c_str());
+    }
+    return 0;
+}
+
+void SqliteBackend::Interrupt() { sqlite3_interrupt(db_); }
 
 sqlite3_stmt* SqliteBackend::Prepared(const std::string& sql, const std::string& original) {
     const auto found = cache_.find(sql);
@@ -268,6 +297,8 @@ void SqliteBackend::Bind(sqlite3_stmt* stmt, const Params& params, const std::st
 }
 
 RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
+    ticker_.Start();
+    mayAbandon_ = true;
     BeforeStatement(sql);
     const auto translated = TranslateStatement(sql);
     const std::string& text = translated.size() == 1 ? translated[0] : sql;
@@ -314,6 +345,8 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
 }
 
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
+    ticker_.Start();
+    mayAbandon_ = !inBatch_;
     BeforeStatement(sql);
     if (batching_ && !inBatch_ && sqlite3_get_autocommit(db_)) {
         // Taking the write lock now means no statement of the batch can
@@ -327,6 +360,10 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     long long changed = 0;
     try {
         changed = ExecuteNow(sql, params);
+    } catch (const Cancelled&) {
+        // Only a statement that opened its batch is abandoned: nothing else goes with it.
+        if (sqlite3_get_autocommit(db_)) inBatch_ = false;
+        throw;
     } catch (const DbError& e) {
         if (inBatch_ && sqlite3_get_autocommit(db_)) {
             // SQLite rolled the whole transaction back (disk full, I/O error).

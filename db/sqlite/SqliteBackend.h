@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "db/access/Backend.h"
+#include "db/access/Waiting.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,6 +40,10 @@ public:
     bool ReadOnly() const override { return !writable_; }
     void Commit() override;
     std::string Describe() const override { return path_; }
+    // The handler runs from SQLite's progress callback on the calling thread;
+    // a call it abandons is interrupted and raises Cancelled.
+    void SetWhileWaiting(std::function<bool()> handler) override;
+    void Interrupt() override;
 
     // How long a statement waits for another connection's lock.
     void SetBusyTimeout(int milliseconds);
@@ -70,8 +75,12 @@ private:
     long long ExecuteNow(const std::string& sql, const Params& params);
     [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
 
+    static int Progress(void* self);
+
     std::string path_;
     bool writable_ = false;
+    WaitTicker ticker_;
+    bool mayAbandon_ = true;   // the call in progress may be interrupted
     sqlite3* db_ = nullptr;
     bool batching_ = false;   // a writable file
     bool inBatch_ = false;

@@ -136,10 +136,116 @@ std::vector<std::string> TranslateAlter(const std::string& table, std::string li
     return out;
 }
 
+// The end of the clause that starts at `from`: the first WHERE, GROUP,
+// ORDER, HAVING or LIMIT outside quotes and parentheses, or the end.
+// `joinsAfter` tells whether another join or a compound follows in it.
+size_t ClauseEnd(const std::string& sql, size_t from, bool& joinsAfter) {
+    joinsAfter = false;
+    int depth = 0;
+    SqlReader::QuoteTracker quotes;
+    for (size_t p = from; p < sql.size(); ++p) {
+        const char c = sql[p];
+        if (!quotes.Plain(c)) continue;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth == 0) joinsAfter = true;
+        if (depth != 0 || (p > 0 && SqlReader::IsNameChar(sql[p - 1])) || !SqlReader::IsNameChar(c)) continue;
+        SqlReader word(sql, p);
+        if (word.Keyword("WHERE") || word.Keyword("GROUP") || word.Keyword("ORDER") || word.Keyword("HAVING") ||
+            word.Keyword("LIMIT"))
+            return p;
+        if (word.Keyword("JOIN") || word.Keyword("UNION") || word.Keyword("EXCEPT") || word.Keyword("INTERSECT") ||
+            word.Keyword("USING"))
+            joinsAfter = true;
+    }
+    return sql.size();
+}
+
+// A table of a FROM clause with its optional alias, as written, from `pos`;
+// the position after it, or npos when no table stands there.
+size_t TableWithAlias(const std::string& sql, size_t pos, std::string& written) {
+    SqlReader t(sql, pos);
+    t.SkipBlanks();
+    const size_t begin = t.Pos();
+    if (t.Name().empty()) return std::string::npos;
+    size_t end = t.Pos();
+    SqlReader next(sql, end);
+    const bool as = next.Keyword("AS");
+    if (!next.Keyword("RIGHT") && !next.Keyword("LEFT") && !next.Keyword("ON") && !next.Keyword("OUTER") &&
+        !next.Keyword("JOIN")) {
+        SqlReader alias(sql, end);
+        if (as) alias.Keyword("AS");
+        if (!alias.Name().empty()) end = alias.Pos();
+    }
+    written = sql.substr(begin, end - begin);
+    return end;
+}
+
+// "SELECT list FROM A RIGHT JOIN B ON cond ..." as "SELECT list FROM B LEFT
+// JOIN A ON cond ...": the same rows, but SQLite plans the RIGHT JOIN with A
+// as the outer loop and scans B for each row of A, where the LEFT JOIN looks
+// each row of B up in A's index. A bare "*" becomes "A.*, B.*" so that the
+// columns keep their order. Only a single join of two tables is rewritten;
+// "" for any other statement.
+std::string RightJoinAsLeftJoin(const std::string& sql) {
+    SqlReader t(sql);
+    if (!t.Keyword("SELECT") || !SqlReader(sql, t.Pos()).ContainsWord("RIGHT")) return {};
+    const size_t listBegin = t.Pos();
+    // The FROM of this SELECT: the first one outside quotes and parentheses.
+    size_t from = std::string::npos;
+    int depth = 0;
+    SqlReader::QuoteTracker quotes;
+    for (size_t p = listBegin; p < sql.size() && from == std::string::npos; ++p) {
+        const char c = sql[p];
+        if (!quotes.Plain(c)) continue;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (depth == 0 && SqlReader::IsNameChar(c) && !SqlReader::IsNameChar(sql[p - 1]) &&
+            SqlReader(sql, p).Keyword("FROM"))
+            from = p;
+    }
+    if (from == std::string::npos) return {};
+    std::string left, right;
+    const size_t afterLeft = TableWithAlias(sql, from + 4, left);
+    if (afterLeft == std::string::npos) return {};
+    SqlReader join(sql, afterLeft);
+    if (!join.Keyword("RIGHT")) return {};
+    join.Keyword("OUTER");
+    if (!join.Keyword("JOIN")) return {};
+    const size_t afterRight = TableWithAlias(sql, join.Pos(), right);
+    if (afterRight == std::string::npos) return {};
+    SqlReader on(sql, afterRight);
+    if (!on.Keyword("ON")) return {};
+    const size_t condition = on.Pos();
+    bool joinsAfter = false;
+    const size_t end = ClauseEnd(sql, condition, joinsAfter);
+    if (joinsAfter || Trim(sql.substr(condition, end - condition)).empty()) return {};
+
+    std::string list = sql.substr(listBegin, from - listBegin);
+    if (Trim(list) == "*") {
+        auto nameOf = [](const std::string& table) {
+            SqlReader r(table);
+            const std::string name = r.Name();
+            SqlReader a(table, r.Pos());
+            a.Keyword("AS");
+            const std::string alias = a.Name();
+            return alias.empty() ? name : alias;
+        };
+        list = " " + nameOf(left) + ".*, " + nameOf(right) + ".* ";
+    }
+    return sql.substr(0, listBegin) + list + "FROM " + right + " LEFT JOIN " + left + " ON" +
+           sql.substr(condition);
+}
+
 }  // namespace
 
 std::vector<std::string> TranslateStatement(const std::string& sql) {
     SqlReader t(sql);
+    if (SqlReader(sql).Keyword("SELECT")) {
+        std::string rewritten = RightJoinAsLeftJoin(sql);
+        if (rewritten.empty()) return {};
+        return {std::move(rewritten)};
+    }
     if (t.Keyword("TRUNCATE")) {
         if (!t.Keyword("TABLE")) return {};
         const std::string table = t.Name();

@@ -13,7 +13,9 @@ namespace db {
 // The SQLite statements for one statement of the program's dialect. Most
 // statements pass unchanged (one entry); TRUNCATE TABLE becomes a delete of
 // all rows, ALTER TABLE ... ADD of several columns becomes one addition per
-// column, and an "INT identity" column becomes an auto-increment column.
+// column, an "INT identity" column becomes an auto-increment column, and a
+// SELECT over "A RIGHT JOIN B ON ..." reads "B LEFT JOIN A ON ..." (the same
+// rows, planned as a lookup in A's index per row of B).
 // An empty result means "run the text as it stands".
 std::vector<std::string> TranslateStatement(const std::string& sql);
 
