@@ -70,7 +70,10 @@ protected:
     void TearDown() override { FreeProgressWindow(); }
 
     void Convert() { window.btnExchang->click(); }
-    bool StatusIs(const char* text) { return window.StatusText() == QString(text); }
+    // A converter has opened a source of `rows` rows and is in its first row.
+    bool SourceOpened(int rows) {
+        return frmProcess != nullptr && frmProcess->isVisible() && frmProcess->prbMain->maximum() == rows;
+    }
     bool InSchemaStep() { return window.StatusText().startsWith("Convert Database "); }
     std::string Count(const std::string& table) {
         return QueryValue(newPath, "SELECT count(*) FROM " + table);
@@ -129,7 +132,7 @@ TEST_F(ConversionRun, TickedTablesAreConvertedInListOrder) {
 
 TEST_F(ConversionRun, CancelDuringAConverterStopsTheWalkButNotTheCleanUp) {
     fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
-    WhenReady cancel([&] { return StatusIs("DepartmentData 1 / 3"); },
+    WhenReady cancel([&] { return SourceOpened(3); },
                      [&] { frmProcess->btnCancel->click(); });
     Convert();
 
@@ -208,7 +211,7 @@ TEST_F(ConversionRun, ClosingTheWindowDuringARunCancelsAndClosesAtTheEnd) {
     window.btnEngClick();
     fixtures::PointWindowAt(window, oldPath, newPath);
     fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
-    WhenReady close([&] { return StatusIs("DepartmentData 1 / 3"); }, [&] { window.close(); });
+    WhenReady close([&] { return SourceOpened(3); }, [&] { window.close(); });
     Convert();
 
     ASSERT_TRUE(close.fired);

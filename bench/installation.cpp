@@ -1,0 +1,395 @@
+// The conversion of a whole installation, table by table, beside the floor
+// of this machine: the same rows copied with INSERT ... SELECT in one
+// transaction. Builds a synthetic old database in SQLite files (departments,
+// holders, cards, controllers with their settings, access-log events spread
+// over days), a new database and the template beside it, then runs the
+// conversion as the convert button does, every table ticked, headless.
+//
+//   bench_installation [holders] [events] [controllers]
+//
+// Defaults: 10,000 holders (and as many cards), 1,000,000 events, 99
+// controllers. Prints "name: value unit" lines; a table whose converter
+// writes nothing shows 0 destination rows.
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include "conversion/ConverterLoop.h"
+#include "ui/MessageBox.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+struct Sizes {
+    int holders = 10000;
+    int events = 1000000;
+    int controllers = 99;
+    int days = 365;
+};
+
+class Db {
+public:
+    explicit Db(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Die("cannot open " + path);
+    }
+    ~Db() { sqlite3_close(db_); }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    void Exec(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK)
+            Die(std::string(err ? err : "?") + " in: " + sql.substr(0, 200));
+    }
+    long long Count(const std::string& table) {
+        sqlite3_stmt* stmt = nullptr;
+        long long n = -1;
+        if (sqlite3_prepare_v2(db_, ("SELECT count(*) FROM " + table).c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            n = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return n;
+    }
+    // Columns of a table: name and declared type.
+    std::vector<std::pair<std::string, std::string>> Columns(const std::string& table) {
+        std::vector<std::pair<std::string, std::string>> columns;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + table + ")").c_str(), -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                 reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+        sqlite3_finalize(stmt);
+        return columns;
+    }
+    // `rows` rows of `table`; value(column, type, row) gives each value as text ("" stores NULL).
+    void Fill(const std::string& table, long long rows,
+              const std::function<std::string(const std::string&, const std::string&, long long)>& value) {
+        const auto columns = Columns(table);
+        std::string sql = "INSERT INTO " + table + " VALUES (";
+        for (size_t c = 0; c < columns.size(); ++c) sql += c ? ",?" : "?";
+        sql += ")";
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) Die(sqlite3_errmsg(db_));
+        Exec("BEGIN");
+        for (long long r = 0; r < rows; ++r) {
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const std::string v = value(columns[c].first, columns[c].second, r);
+                if (v.empty())
+                    sqlite3_bind_null(stmt, static_cast<int>(c + 1));
+                else
+                    sqlite3_bind_text(stmt, static_cast<int>(c + 1), v.data(), static_cast<int>(v.size()),
+                                      SQLITE_TRANSIENT);
+            }
+            if (sqlite3_step(stmt) != SQLITE_DONE) Die(table + ": " + sqlite3_errmsg(db_));
+            sqlite3_reset(stmt);
+        }
+        Exec("COMMIT");
+        sqlite3_finalize(stmt);
+    }
+
+    [[noreturn]] static void Die(const std::string& why) {
+        std::cerr << "bench_installation: " << why << "\n";
+        std::exit(1);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) Db::Die("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Schema(const std::string& name) { return ReadFile(std::string(V2M_SOURCE_DIR) + "/examples/schema/" + name); }
+
+std::string Number(const char* prefix, long long n, int width) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%0*lld", prefix, width, n);
+    return buf;
+}
+
+// Any column of a settings table that has no rule of its own: by its type.
+std::string Filler(const std::string& type, long long row) {
+    if (type.rfind("BIT", 0) == 0) return "1";
+    if (type.rfind("DATETIME", 0) == 0) return "2026-01-01 08:00:00";
+    if (type.rfind("VARCHAR", 0) == 0) {
+        const int size = std::atoi(type.c_str() + 8);
+        return std::string(static_cast<size_t>(std::min(size, 1)), static_cast<char>('1' + row % 9));
+    }
+    return std::to_string(1 + row % 7);
+}
+
+// The old database of an installation of this size.
+void BuildOld(const std::string& path, const Sizes& s) {
+    Db db(path);
+    db.Exec(Schema("old.sql"));
+    const int departments = std::max(10, s.holders / 100);
+    const int digits = 7;
+    db.Fill("DepartmentData", departments, [&](const std::string& c, const std::string&, long long r) {
+        return c == "DepartmentNo" ? Number("D", r, 4) : "Department " + std::to_string(r);
+    });
+    std::string appSets;
+    for (int d = 1; d <= 99; ++d) appSets += Number("", d % 16 + 1, 2);
+    db.Fill("HolderData", s.holders, [&](const std::string& c, const std::string&, long long r) -> std::string {
+        if (c == "HolderNo") return std::to_string(100000 + r);
+        if (c == "JobTitle") return Number("J", r, digits);
+        if (c == "HolderName") return "Holder " + std::to_string(r);
+        if (c == "DepartmentNo") return Number("D", r % departments, 4);
+        if (c == "Password") return "1234";
+        if (c == "AppSetData") return appSets;
+        return {};
+    });
+    db.Fill("CardData", s.holders, [&](const std::string& c, const std::string&, long long r) -> std::string {
+        if (c == "CardNo") return Number("C", r, digits);
+        if (c == "CardID") return std::to_string(7000000 + r);
+        if (c == "GetCardHolder") return std::to_string(100000 + r);
+        return {};
+    });
+    const long long perDay = std::max(1, s.events / s.days);
+    db.Fill("IOData", s.events, [&](const std::string& c, const std::string&, long long r) -> std::string {
+        const long long day = r / perDay, inDay = r % perDay;
+        const long long holder = (r * 7919) % s.holders;
+        if (c == "IODate") {
+            char date[16];
+            const long long d = day % 28 + 1, m = day / 28 % 12 + 1, y = 2020 + day / 336;
+            std::snprintf(date, sizeof date, "%04lld-%02lld-%02lld", y, m, d);
+            return date;
+        }
+        if (c == "IOTime") {
+            char time[16];
+            const long long second = inDay * 86399 / perDay;
+            std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", second / 3600, second / 60 % 60, second % 60);
+            return time;
+        }
+        if (c == "IOGateNo") return std::to_string(1 + r % s.controllers) + "-" + std::to_string(1 + r / 7 % 8);
+        if (c == "HolderNo") return std::to_string(100000 + holder);
+        if (c == "CardNo") return Number("C", holder, digits);
+        return {};
+    });
+    db.Fill("ControllerData", s.controllers, [&](const std::string& c, const std::string& t, long long r) -> std::string {
+        if (c == "ControllerNo") return std::to_string(r + 1);
+        if (c == "ControllerName") return "Controller " + std::to_string(r + 1);
+        if (c == "ControllerType") return "KV480X";
+        if (c == "LinkFlag") return "1";
+        if (c.rfind("DoorName", 0) == 0) return c + " " + std::to_string(r + 1);
+        return Filler(t, r);
+    });
+    // Settings tables: rows per controller, numbered by their second key.
+    struct PerController {
+        const char* table;
+        const char* numberColumn;
+        int perController;
+    };
+    const PerController settings[] = {
+        {"CRTimerData", "TimerNo", 16},  {"CRTimeZoneData", "TimeZoneNo", 16}, {"CRHolidayData", "YearMonth", 12},
+        {"CRCardData", nullptr, 1},      {"CRAppSetData", "AppSetNo", 16},     {"CRDISetData", "DISetNo", 8},
+        {"CRDOSetData", "DOSetNo", 8},   {"CRFlowData", "EventNo", 16},        {"CRModuleData", "ModuleID", 4},
+    };
+    for (const PerController& p : settings) {
+        db.Fill(p.table, static_cast<long long>(s.controllers) * p.perController,
+                [&](const std::string& c, const std::string& t, long long r) -> std::string {
+                    const long long controller = r / p.perController + 1, n = r % p.perController + 1;
+                    if (c == "ControllerNo") return std::to_string(controller);
+                    if (p.numberColumn && c == p.numberColumn) {
+                        // Holiday months from this month on: a year of them.
+                        if (c == "YearMonth") return std::to_string(2027 + (n - 1) / 12) + Number("", (n - 1) % 12 + 1, 2);
+                        return std::to_string(n);
+                    }
+                    if (c == "DayType") return std::string(30, '0') + "1";
+                    if (c == "StartTime") return "08:00:00";
+                    if (c == "EndTime") return "18:00:00";
+                    if (c.find("CardPin") != std::string::npos || c.find("Pin") != std::string::npos) return "0000";
+                    if (c.find("Card") != std::string::npos && c.size() > 2 && c.substr(c.size() - 2) == "ID")
+                        return std::to_string(9000000 + r);
+                    return Filler(t, r);
+                });
+    }
+    db.Fill("UserRightsData", 20, [&](const std::string& c, const std::string&, long long r) -> std::string {
+        if (c == "LoginID") return "user" + std::to_string(r);
+        if (c == "UserName") return "User " + std::to_string(r);
+        return "secret";
+    });
+}
+
+struct TableFigures {
+    std::string table;
+    double seconds = 0;
+    long long sourceRows = 0;
+    long long destinationRows = 0;
+    double bulkSeconds = 0;
+};
+
+void SetTicks(TfrmMain& window) {
+    db::DataSet& list = window.cdsTable;
+    for (list.First(); !list.Eof(); list.Next()) {
+        list.Edit();
+        list.FieldByName("CheckSelect").SetAsString("1");
+        list.Post();
+    }
+    list.First();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Sizes sizes;
+    if (argc > 1) sizes.holders = std::max(1, std::atoi(argv[1]));
+    if (argc > 2) sizes.events = std::max(0, std::atoi(argv[2]));
+    if (argc > 3) sizes.controllers = std::min(99, std::max(1, std::atoi(argv[3])));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    SetMessageBoxSink([](const QString& text, const QString& title, int) {
+        std::cerr << "box: " << title.toStdString() << ": " << text.toStdString() << "\n";
+        return 1;
+    });
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "v2m-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) Db::Die("cannot make a temporary folder");
+    const std::filesystem::path dir = pattern;
+    const std::string oldPath = (dir / "Lodex5.mdb").string();
+    const std::string newPath = (dir / "MARDON.mdb").string();
+    const std::string templatePath = (dir / "DEDuruvi.mdb").string();
+
+    auto start = Clock::now();
+    BuildOld(oldPath, sizes);
+    { Db(newPath).Exec(Schema("new.sql")); }
+    { Db(templatePath).Exec(Schema("new.sql") + Schema("template.sql")); }
+    std::printf("installation_holders: %d holders\n", sizes.holders);
+    std::printf("installation_cards: %d cards\n", sizes.holders);
+    std::printf("installation_controllers: %d controllers\n", sizes.controllers);
+    std::printf("installation_events: %d events\n", sizes.events);
+    std::printf("installation_build_seconds: %.2f s\n", Seconds(start));
+    std::fflush(stdout);
+
+    TfrmMain window;
+    window.rbutAccess01->click();
+    window.rbutAccess02->click();
+    window.edAccessPath01->setText(QString::fromStdString(oldPath));
+    window.edAccessPath02->setText(QString::fromStdString(newPath));
+    SetTicks(window);
+
+    // The steps of the convert button, each converter timed on its own.
+    struct Step {
+        const char* table;
+        void (TfrmMain::*convert)();
+    };
+    const Step steps[] = {
+        {"DepartmentData", &TfrmMain::ConvertDepartmentData},
+        {"HolderData", &TfrmMain::ConvertHolderData},
+        {"CardData", &TfrmMain::ConvertCardData},
+        {"DeviceUnit", &TfrmMain::ConvertDeviceUnit},
+        {"CardAppSet", &TfrmMain::ConvertCardAppSet},
+        {"Timer", &TfrmMain::ConvertTimer},
+        {"TimeZone", &TfrmMain::ConvertTimeZone},
+        {"HolidayDataType", &TfrmMain::ConvertHolidayDataType},
+        {"KV480Operator", &TfrmMain::ConvertKV480Operator},
+        {"KV480Door", &TfrmMain::ConvertKV480Door},
+        {"KV480AppSet", &TfrmMain::ConvertKV480AppSet},
+        {"KV480DiSet", &TfrmMain::ConvertKV480DiSet},
+        {"KV480DoSet", &TfrmMain::ConvertKV480DoSet},
+        {"KV480Flow", &TfrmMain::ConvertKV480Flow},
+        {"IOData", &TfrmMain::ConvertIOData},
+        {"UserData", &TfrmMain::ConvertUserData},
+        {"ModuleUnit", &TfrmMain::ConvertModuleUnit},
+    };
+    std::vector<TableFigures> figures;
+    const auto runStart = Clock::now();
+    {
+        PumpWhileWaiting pump(window);
+        window.bShowConnectMsg = false;
+        window.btnTestMSSQLClick();
+        window.bShowConnectMsg = true;
+        if (!window.bConnectOK) Db::Die("the connection test failed");
+        start = Clock::now();
+        if (window.adoDestination2.Connected()) window.AlignDestinationSchema(window.adoDestination2, window.adoDestination1);
+        std::printf("installation_schema_seconds: %.3f s\n", Seconds(start));
+        EnsureProgressWindow();
+        frmProcess->bCancel = false;
+        window.adoDestination1.ConnectionString = window.strDestination1;
+        window.adoDestination1.Open();
+        for (const Step& step : steps) {
+            start = Clock::now();
+            (window.*step.convert)();
+            TableFigures f;
+            f.table = step.table;
+            f.seconds = Seconds(start);
+            f.sourceRows = frmProcess->prbMain->maximum();
+            figures.push_back(f);
+        }
+        start = Clock::now();
+        window.FixHolderDefaults();
+        std::printf("installation_holder_cleanup_seconds: %.3f s\n", Seconds(start));
+        FreeProgressWindow();
+        window.adoSource.Close();
+        window.adoDestination1.Close();
+        window.adoDestination2.Close();
+    }
+    const double runSeconds = Seconds(runStart);
+
+    // The floor: every row the conversion wrote, copied into an empty
+    // database of the same schema with INSERT ... SELECT in one transaction.
+    const std::string floorPath = (dir / "floor.mdb").string();
+    double bulkTotal = 0;
+    {
+        Db floor(floorPath);
+        floor.Exec(Schema("new.sql") + Schema("template.sql"));
+        floor.Exec("ATTACH '" + newPath + "' AS converted");
+        floor.Exec("BEGIN");
+        for (TableFigures& f : figures) {
+            start = Clock::now();
+            floor.Exec("INSERT INTO main." + f.table + " SELECT * FROM converted." + f.table);
+            f.bulkSeconds = Seconds(start);
+            bulkTotal += f.bulkSeconds;
+            f.destinationRows = floor.Count("main." + f.table);
+        }
+        start = Clock::now();
+        floor.Exec("COMMIT");
+        bulkTotal += Seconds(start);
+    }
+
+    long long totalRows = 0;
+    for (const TableFigures& f : figures) {
+        totalRows += f.destinationRows;
+        std::printf("%s_seconds: %.3f s\n", f.table.c_str(), f.seconds);
+        std::printf("%s_source_rows: %lld rows\n", f.table.c_str(), f.sourceRows);
+        std::printf("%s_rows_per_second: %.0f rows/s\n", f.table.c_str(), f.seconds > 0 ? f.sourceRows / f.seconds : 0.0);
+        std::printf("%s_destination_rows: %lld rows\n", f.table.c_str(), f.destinationRows);
+        std::printf("%s_bulk_copy_seconds: %.4f s\n", f.table.c_str(), f.bulkSeconds);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("installation_run_seconds: %.2f s\n", runSeconds);
+    std::printf("installation_destination_rows: %lld rows\n", totalRows);
+    std::printf("installation_bulk_copy_seconds: %.3f s\n", bulkTotal);
+    std::printf("installation_ratio_to_bulk_copy: %.1f x\n", bulkTotal > 0 ? runSeconds / bulkTotal : 0.0);
+    std::printf("installation_peak_rss: %ld KiB\n", usage.ru_maxrss);
+
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return 0;
+}
