@@ -29,8 +29,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "conversion/ConverterLoop.h"
+#include "ui/LangText.h"
 #include "ui/MessageBox.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
@@ -175,13 +177,13 @@ void BuildOld(const std::string& path, const Sizes& s) {
         const long long day = r / perDay, inDay = r % perDay;
         const long long holder = (r * 7919) % s.holders;
         if (c == "IODate") {
-            char date[16];
+            char date[40];
             const long long d = day % 28 + 1, m = day / 28 % 12 + 1, y = 2020 + day / 336;
             std::snprintf(date, sizeof date, "%04lld-%02lld-%02lld", y, m, d);
             return date;
         }
         if (c == "IOTime") {
-            char time[16];
+            char time[40];
             const long long second = inDay * 86399 / perDay;
             std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", second / 3600, second / 60 % 60, second % 60);
             return time;
@@ -242,6 +244,42 @@ struct TableFigures {
     long long sourceRows = 0;
     long long destinationRows = 0;
     double bulkSeconds = 0;
+    double longestGap = 0;
+};
+
+// The longest time in which the window let no pending message run: a
+// timer due every few milliseconds notes how late each of its calls came.
+// A Cancel pressed waits at most this long before the program sees it.
+class Responsiveness {
+public:
+    Responsiveness() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+            overall_ = std::max(overall_, longest_);
+            last_ = now;
+        });
+        timer_.start();
+        Restart();
+    }
+    void Restart() {
+        last_ = Clock::now();
+        longest_ = 0;
+    }
+    double Longest() {
+        // The time since the last call counts too.
+        longest_ = std::max(longest_, std::chrono::duration<double>(Clock::now() - last_).count());
+        overall_ = std::max(overall_, longest_);
+        return longest_;
+    }
+    double Overall() const { return overall_; }
+
+private:
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+    double overall_ = 0;
 };
 
 void SetTicks(TfrmMain& window) {
@@ -262,6 +300,7 @@ int main(int argc, char** argv) {
     if (argc > 2) sizes.events = std::max(0, std::atoi(argv[2]));
     if (argc > 3) sizes.controllers = std::min(99, std::max(1, std::atoi(argv[3])));
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    InitLangText();
     QApplication app(argc, argv);
     SetMessageBoxSink([](const QString& text, const QString& title, int) {
         std::cerr << "box: " << title.toStdString() << ": " << text.toStdString() << "\n";
@@ -319,6 +358,7 @@ int main(int argc, char** argv) {
     };
     std::vector<TableFigures> figures;
     const auto runStart = Clock::now();
+    Responsiveness watch;
     {
         PumpWhileWaiting pump(window);
         window.bShowConnectMsg = false;
@@ -333,16 +373,21 @@ int main(int argc, char** argv) {
         window.adoDestination1.ConnectionString = window.strDestination1;
         window.adoDestination1.Open();
         for (const Step& step : steps) {
+            frmProcess->prbMain->setRange(-1, -1);   // a converter that reads no source leaves it so
+            watch.Restart();
             start = Clock::now();
             (window.*step.convert)();
             TableFigures f;
             f.table = step.table;
             f.seconds = Seconds(start);
-            f.sourceRows = frmProcess->prbMain->maximum();
+            f.sourceRows = std::max(0, frmProcess->prbMain->maximum());
+            f.longestGap = watch.Longest();
             figures.push_back(f);
         }
         start = Clock::now();
+        watch.Restart();
         window.FixHolderDefaults();
+        watch.Longest();
         std::printf("installation_holder_cleanup_seconds: %.3f s\n", Seconds(start));
         FreeProgressWindow();
         window.adoSource.Close();
@@ -373,23 +418,30 @@ int main(int argc, char** argv) {
     }
 
     long long totalRows = 0;
+    int converted = 0;
     for (const TableFigures& f : figures) {
         totalRows += f.destinationRows;
+        if (f.sourceRows == 0 && f.destinationRows == 0) continue;   // no converter for it yet, or nothing to read
+        ++converted;
         std::printf("%s_seconds: %.3f s\n", f.table.c_str(), f.seconds);
         std::printf("%s_source_rows: %lld rows\n", f.table.c_str(), f.sourceRows);
         std::printf("%s_rows_per_second: %.0f rows/s\n", f.table.c_str(), f.seconds > 0 ? f.sourceRows / f.seconds : 0.0);
         std::printf("%s_destination_rows: %lld rows\n", f.table.c_str(), f.destinationRows);
         std::printf("%s_bulk_copy_seconds: %.4f s\n", f.table.c_str(), f.bulkSeconds);
+        std::printf("%s_longest_without_events: %.0f ms\n", f.table.c_str(), f.longestGap * 1000);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    std::printf("installation_tables_with_rows: %d tables\n", converted);
     std::printf("installation_run_seconds: %.2f s\n", runSeconds);
     std::printf("installation_destination_rows: %lld rows\n", totalRows);
     std::printf("installation_bulk_copy_seconds: %.3f s\n", bulkTotal);
     std::printf("installation_ratio_to_bulk_copy: %.1f x\n", bulkTotal > 0 ? runSeconds / bulkTotal : 0.0);
+    std::printf("installation_longest_without_events: %.0f ms\n", watch.Overall() * 1000);
     std::printf("installation_peak_rss: %ld KiB\n", usage.ru_maxrss);
 
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+    FreeLangText();
     return 0;
 }

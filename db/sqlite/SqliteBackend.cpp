@@ -191,6 +191,7 @@ SqliteBackend::~SqliteBackend() {
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
+    columns_.clear();
     cache_.clear();
     // Back to a plain rollback journal, so that the file alone is the whole
     // database again (to copy, or to read from a folder that cannot be
@@ -251,7 +252,10 @@ sqlite3_stmt* SqliteBackend::Prepared(const std::string& sql, const std::string&
             Fail("several statements where one was expected", original);
     // The program sends the same few statements over and over (one per
     // posted row): keep them prepared.
-    if (cache_.size() >= kCachedStatements) cache_.clear();
+    if (cache_.size() >= kCachedStatements) {
+        columns_.clear();
+        cache_.clear();
+    }
     return cache_.emplace(sql, std::move(stmt)).first->second.get();
 }
 
@@ -296,6 +300,46 @@ void SqliteBackend::Bind(sqlite3_stmt* stmt, const Params& params, const std::st
     }
 }
 
+const std::vector<ColumnInfo>& SqliteBackend::Columns(sqlite3_stmt* stmt) {
+    const int n = sqlite3_column_count(stmt);
+    // A statement kept prepared reads the same columns each time (the one
+    // read back after every posted row above all), unless the schema has
+    // changed since: then a name or a declared type differs.
+    CachedColumns& cached = columns_[stmt];
+    bool same = static_cast<int>(cached.columns.size()) == n;
+    for (int i = 0; same && i < n; ++i) {
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        same = cached.columns[static_cast<size_t>(i)].name == sqlite3_column_name(stmt, i) &&
+               cached.declared[static_cast<size_t>(i)] == (decl ? decl : "");
+    }
+    if (same) return cached.columns;
+    cached.columns.assign(static_cast<size_t>(n), ColumnInfo{});
+    cached.declared.assign(static_cast<size_t>(n), std::string());
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = cached.columns[static_cast<size_t>(i)];
+        c.name = sqlite3_column_name(stmt, i);
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        cached.declared[static_cast<size_t>(i)] = decl ? decl : "";
+        c.type = ClassifyDeclaredType(decl ? decl : "", c.size);
+        const char* table = sqlite3_column_table_name(stmt, i);
+        const char* origin = sqlite3_column_origin_name(stmt, i);
+        const char* dbName = sqlite3_column_database_name(stmt, i);
+        if (table && origin) {
+            c.baseTable = table;
+            c.baseColumn = origin;
+            const char* type = nullptr;
+            const char* collation = nullptr;
+            int notNull = 0, primaryKey = 0, autoInc = 0;
+            if (sqlite3_table_column_metadata(db_, dbName, table, origin, &type, &collation, &notNull,
+                                              &primaryKey, &autoInc) == SQLITE_OK) {
+                if (autoInc) c.type = FieldType::AutoInc;
+                c.noCase = collation && sqlite3_stricmp(collation, "NOCASE") == 0;
+            }
+        }
+    }
+    return cached.columns;
+}
+
 RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
     ticker_.Start();
     mayAbandon_ = true;
@@ -312,28 +356,7 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
     int rc = sqlite3_step(raw);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("cannot read rows", sql);
     const int n = sqlite3_column_count(raw);
-    result.columns.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        ColumnInfo& c = result.columns[static_cast<size_t>(i)];
-        c.name = sqlite3_column_name(raw, i);
-        const char* decl = sqlite3_column_decltype(raw, i);
-        c.type = ClassifyDeclaredType(decl ? decl : "", c.size);
-        const char* table = sqlite3_column_table_name(raw, i);
-        const char* origin = sqlite3_column_origin_name(raw, i);
-        const char* dbName = sqlite3_column_database_name(raw, i);
-        if (table && origin) {
-            c.baseTable = table;
-            c.baseColumn = origin;
-            const char* type = nullptr;
-            const char* collation = nullptr;
-            int notNull = 0, primaryKey = 0, autoInc = 0;
-            if (sqlite3_table_column_metadata(db_, dbName, table, origin, &type, &collation, &notNull,
-                                              &primaryKey, &autoInc) == SQLITE_OK) {
-                if (autoInc) c.type = FieldType::AutoInc;
-                c.noCase = collation && sqlite3_stricmp(collation, "NOCASE") == 0;
-            }
-        }
-    }
+    result.columns = Columns(raw);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(raw)) {
         std::vector<Variant> row;
         row.reserve(static_cast<size_t>(n));

@@ -88,6 +88,13 @@ private:
     int batchStatements_ = 0;
     static constexpr size_t kCachedStatements = 64;
     std::unordered_map<std::string, Stmt> cache_;
+    // The columns of a kept statement, with their declared types as SQLite gives them.
+    struct CachedColumns {
+        std::vector<ColumnInfo> columns;
+        std::vector<std::string> declared;
+    };
+    std::unordered_map<sqlite3_stmt*, CachedColumns> columns_;
+    const std::vector<ColumnInfo>& Columns(sqlite3_stmt* stmt);
 };
 
 std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable);
