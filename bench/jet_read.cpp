@@ -5,9 +5,11 @@
 //   bench_jet_read [file.mdb] [rounds]
 // The file defaults to the shared nwind sample (Jet 3). Jet 3 text is read
 // as MDB_JET3_CHARSET says, CP1252 unless set.
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +65,27 @@ int main(int argc, char** argv) {
                 }
             }
             exporter += Seconds(start);
+        }
+
+        // Each table loaded on its own: the cost of a row of the load, and
+        // what the in-memory copy and the result of " SELECT * " take per row.
+        {
+            auto jet = db::OpenJetBackend(file, "");
+            for (const auto& t : tables) {
+                const long long before = sqlite3_memory_used();
+                const auto start = std::chrono::steady_clock::now();
+                const db::RowSet result = jet->Select(" SELECT * FROM [" + t + "] ", {});
+                const double seconds = Seconds(start);
+                const long long copy = sqlite3_memory_used() - before;
+                const double n = static_cast<double>(std::max<std::size_t>(1, result.rows.size()));
+                std::string name = t;
+                for (char& c : name)
+                    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                std::printf("jet_table_%s_rows: %zu rows of %zu columns\n", name.c_str(), result.rows.size(),
+                            result.columns.size());
+                std::printf("jet_table_%s_load_per_row: %.1f us\n", name.c_str(), seconds * 1e6 / n);
+                std::printf("jet_table_%s_memory_copy_per_row: %.0f bytes\n", name.c_str(), copy / n);
+            }
         }
 
         const double total = static_cast<double>(rows) * rounds;

@@ -245,9 +245,17 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         params.emplace_back("", values[c]);
     }
     const std::string table = backend.QuoteIdentifier(table_);
-    backend.Execute(names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                  : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
-                    params);
+    const std::string insert = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                             : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+    // One statement that inserts and gives back what was stored, where the backend has one.
+    std::vector<Variant> returned;
+    Variant storedId;
+    if (backend.InsertReturning(table_, insert, params, columns_, returned, storedId)) {
+        if (returned.size() == columns_.size()) values = std::move(returned);
+        if (byRowId_) rowIds_.push_back(storedId);
+        return;
+    }
+    backend.Execute(insert, params);
     // Read back what the database stored: defaults and identity values.
     const Variant id = backend.LastInsertId();
     RowSet stored;

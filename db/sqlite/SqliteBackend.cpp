@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "db/access/SqlReader.h"
 #include "db/sqlite/SqliteDialect.h"
 
 namespace db {
@@ -367,7 +368,8 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
     return result;
 }
 
-long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
+template <class Run>
+long long SqliteBackend::Write(const std::string& sql, Run run) {
     ticker_.Start();
     mayAbandon_ = !inBatch_;
     BeforeStatement(sql);
@@ -382,7 +384,7 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     }
     long long changed = 0;
     try {
-        changed = ExecuteNow(sql, params);
+        changed = run();
     } catch (const Cancelled&) {
         // Only a statement that opened its batch is abandoned: nothing else goes with it.
         if (sqlite3_get_autocommit(db_)) inBatch_ = false;
@@ -399,6 +401,64 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
                      std::chrono::steady_clock::now() - batchStart_ >= std::chrono::milliseconds(kBatchMs)))
         Commit();
     return changed;
+}
+
+long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
+    // A statement that may change the schema: what is known of tables goes.
+    SqlReader first(sql);
+    if (first.Keyword("CREATE") || first.Keyword("ALTER") || first.Keyword("DROP")) returningFits_.clear();
+    return Write(sql, [&] { return ExecuteNow(sql, params); });
+}
+
+bool SqliteBackend::ReturningFits(const std::string& table) {
+    const auto known = returningFits_.find(table);
+    if (known != returningFits_.end()) return known->second;
+    bool fits = false;
+    if (sqlite3_libversion_number() >= 3035000) {
+        sqlite3_stmt* probe = nullptr;
+        const std::string rowId = "SELECT rowid FROM " + QuoteName(table) + " LIMIT 0";
+        fits = sqlite3_prepare_v2(db_, rowId.c_str(), -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        probe = nullptr;
+        if (fits && sqlite3_prepare_v2(db_,
+                                       "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                       "tbl_name = ? COLLATE NOCASE",
+                                       -1, &probe, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(probe, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+            fits = sqlite3_step(probe) == SQLITE_ROW && sqlite3_column_int(probe, 0) == 0;
+        } else {
+            fits = false;
+        }
+        sqlite3_finalize(probe);
+    }
+    returningFits_.emplace(table, fits);
+    return fits;
+}
+
+bool SqliteBackend::InsertReturning(const std::string& table, const std::string& sql, const Params& params,
+                                    const std::vector<ColumnInfo>& columns, std::vector<Variant>& stored,
+                                    Variant& rowId) {
+    if (!ReturningFits(table)) return false;
+    const std::string text = sql + " RETURNING rowid, *";
+    stored.clear();
+    rowId = Variant();
+    Write(sql, [&]() -> long long {
+        sqlite3_stmt* const raw = Prepared(text, sql);
+        const Reset reset(raw);
+        Bind(raw, params, sql);
+        int rc = sqlite3_step(raw);
+        if (rc == SQLITE_ROW && sqlite3_column_count(raw) == static_cast<int>(columns.size()) + 1) {
+            rowId = FetchValue(raw, 0, FieldType::Integer);
+            stored.reserve(columns.size());
+            for (size_t i = 0; i < columns.size(); ++i)
+                stored.push_back(FetchValue(raw, static_cast<int>(i + 1), columns[i].type));
+            rc = sqlite3_step(raw);
+        }
+        while (rc == SQLITE_ROW) rc = sqlite3_step(raw);
+        if (rc != SQLITE_DONE) Fail("statement failed", sql);
+        return 1;
+    });
+    return true;
 }
 
 long long SqliteBackend::ExecuteNow(const std::string& sql, const Params& params) {

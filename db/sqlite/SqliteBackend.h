@@ -37,6 +37,11 @@ public:
     std::vector<std::string> KeyColumns(const std::string& table) override;
     std::string RowIdColumn() const override { return "rowid"; }
     Variant LastInsertId() override;
+    // INSERT ... RETURNING, for a table with a row id and no trigger (a
+    // trigger's changes would not be in what RETURNING gives).
+    bool InsertReturning(const std::string& table, const std::string& sql, const Params& params,
+                         const std::vector<ColumnInfo>& columns, std::vector<Variant>& stored,
+                         Variant& rowId) override;
     bool ReadOnly() const override { return !writable_; }
     void Commit() override;
     std::string Describe() const override { return path_; }
@@ -73,6 +78,12 @@ private:
     sqlite3_stmt* Prepared(const std::string& sql, const std::string& original);
     void Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original);
     long long ExecuteNow(const std::string& sql, const Params& params);
+    // Runs a writing statement inside the commit batch.
+    template <class Run>
+    long long Write(const std::string& sql, Run run);
+    // The table has a row id and no trigger; kept per table until the schema changes.
+    bool ReturningFits(const std::string& table);
+    std::unordered_map<std::string, bool> returningFits_;
     [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
 
     static int Progress(void* self);
