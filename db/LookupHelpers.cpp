@@ -22,7 +22,6 @@ bool LocateKeys(db::DataSet& dataset, const std::string& keyFields,
             return false;
         }
         if (dataset.IsEmpty()) return false;
-        QCoreApplication::processEvents();
         dataset.First();
         return dataset.Locate(keyFields, values);
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 // The common converter loop: its statement pieces byte for byte, and the loop
 // run the way a converter runs it, on fixture databases.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "conversion/ConverterLoop.h"
@@ -186,6 +188,49 @@ TEST_F(ConverterLoopRun, DeviceGateTakesOnlyDevicesUpTo99) {
                           Case{"2", false}, Case{"", false}})
         EXPECT_EQ(loop.InDeviceGate(c.controllerNo), c.in) << c.controllerNo;
     window.adqDeviceUnit.Close();
+}
+
+TEST_F(ConverterLoopRun, TheWindowIsBroughtUpToDateAtABoundedRateAndAfterTheLastRow) {
+    std::string rows = "BEGIN;";
+    for (int i = 1; i <= 3000; ++i)
+        rows += "INSERT INTO DepartmentData VALUES ('" + std::to_string(i) + "', 'D');";
+    Open(rows + "COMMIT;", fixtures::SqlFile("new.sql"));
+    int updates = 0;
+    QObject::connect(frmProcess->prbMain, &QProgressBar::valueChanged, [&] { ++updates; });
+    const auto start = std::chrono::steady_clock::now();
+    ConvertDepartments();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(counter, 3000);
+    EXPECT_EQ(frmProcess->prbMain->value(), 3000);
+    EXPECT_EQ(window.StatusText().toStdString(), "\xE9\x83\xA8\xE9\x96\x80 3000 / 3000");
+    // Once per interval at most, and once more for the last row.
+    EXPECT_LE(updates, elapsed / ConverterLoop::kRepaintInterval + 2);
+}
+
+TEST_F(ConverterLoopRun, CancelWhileTheSourceOpensEndsTheConverterBeforeItsFirstRow) {
+    Open(kThreeDepartments, fixtures::SqlFile("new.sql"));
+    PumpWhileWaiting pump(window);
+    QTimer::singleShot(100, [] { frmProcess->btnCancel->click(); });
+    ConverterLoop loop(window, "DepartmentData", 0);
+    bool rowRan = false;
+    const auto start = std::chrono::steady_clock::now();
+    loop.Run(
+        [&] {
+            loop.OpenWriteCursor(window.adqDepartment);
+            // A source that would take minutes to read.
+            loop.OpenSource("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 4000000000) "
+                            "SELECT count(*) AS DepartmentNo FROM c");
+            loop.ForEachRow([&] { rowRan = true; });
+        },
+        {&window.adqDepartment, &window.adqMain});
+
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(frmProcess->bCancel);
+    EXPECT_FALSE(rowRan);
+    EXPECT_EQ(loop.Counter(), 0);
+    EXPECT_FALSE(window.adqMain.Active());
+    EXPECT_FALSE(window.adqDepartment.Active());
 }
 
 }  // namespace
