@@ -27,8 +27,8 @@ void TfrmMain::ConvertTimer() {
             const std::string start = PeriodText(adqMain.FieldByName("StartTime").AsDateTime());
             const std::string end = PeriodText(adqMain.FieldByName("EndTime").AsDateTime());
             const std::string description = loop.Text("TimerDesc");
-            const bool wholeDayZero = start == "00:00" && end == "00:00";
-            return NumberedRow{!wholeDayZero, [this, start, end, description] {
+            const bool zeroPeriod = start == "00:00" && end == "00:00";
+            return NumberedRow{!zeroPeriod, [this, start, end, description] {
                                    adqTimer.FieldByName("TimerStart").SetAsString(start);
                                    adqTimer.FieldByName("TimerEnd").SetAsString(end);
                                    adqTimer.FieldByName("Description").SetAsString(description);
