@@ -113,11 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
               {"15", "p15", "c15", "other"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// One gated controller: each slot's card text and what makes a slot valid.
-TEST_F(KV480OperatorTest, CardTextIsSixteenCharactersFromTheRight) {
+// One gated controller: each slot's card text, what makes a slot valid, and a
+// slot that the destination refuses, which leaves no row half written.
+TEST_F(KV480OperatorTest, CardTextValidityAndARefusedSlot) {
     Connect(std::string(kControllers) + Cards(1, {{1, {"1111", "12345"}},
                                                   {2, {"2222", "98765432109876543210"}},
                                                   {3, {"3333", "1234567890123456"}},
+                                                  {7, {"12345678901", "7"}},   // PIN too long
+                                                  {8, {"8888", "8"}},
                                                   {4, {"4444", "00000000000000000"}},
                                                   {5, {"5", ""}},
                                                   {6, {"", "6"}}}),
@@ -126,7 +129,8 @@ TEST_F(KV480OperatorTest, CardTextIsSixteenCharactersFromTheRight) {
     Finish();
     const Rows expected = {{"1", "1111", "0000000000012345", "MasterCard"},
                            {"2", "2222", "5432109876543210", "MasterCard"},
-                           {"3", "3333", "1234567890123456", "MasterCard"}};
+                           {"3", "3333", "1234567890123456", "MasterCard"},
+                           {"8", "8888", "0000000000000008", "OperatorCard"}};
     EXPECT_EQ(Select("SELECT * FROM KV480Operator ORDER BY OperatorNo"), expected);
 }
 
