@@ -7,14 +7,21 @@
 
 namespace {
 
-// Digits with an optional leading "-": a value that may be spliced into a
-// statement unquoted.
-bool IsIntegerLiteral(const std::string& text) {
-    const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (first == text.size()) return false;
-    for (std::size_t i = first; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
+// Digits with an optional leading "-" and an optional fraction: a value that
+// may be spliced into a statement unquoted.
+bool IsNumberLiteral(const std::string& text) {
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    return i == text.size();
 }
 
 std::string ZeroPadded(long long value, std::size_t width) {
@@ -68,9 +75,9 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
             return;
         }
         const std::string deviceNo = device.FieldByName("DeviceNo").AsString();
-        if (!IsIntegerLiteral(deviceNo)) {
+        if (!IsNumberLiteral(deviceNo)) {
             loop.Log("doors of controller " + key,
-                     "device number \"" + deviceNo + "\" is not a whole number; no doors written");
+                     "device number \"" + deviceNo + "\" is not a number; no doors written");
             return;
         }
         loop.OpenLookup(chk, " SELECT * FROM DoorUnit WHERE DeviceNo = " + deviceNo + " ", false);
@@ -159,7 +166,7 @@ void SeedPortAndFillDevices(TfrmMain& form, ConverterLoop& loop) {
         const std::string port = TrimText(chk.FieldByName("DevicePortNo").AsString());
         chk.Close();
         // The port goes into the statement unquoted: only a number may.
-        if (!IsIntegerLiteral(port)) {
+        if (!IsNumberLiteral(port)) {
             loop.Log("device ports", "no port number (\"" + port + "\"); no device gets a port");
         } else {
             chk.SQL.Clear();

@@ -188,6 +188,14 @@ TEST_F(DeviceUnitTest, DoorThatFailsLeavesItsNumberFreeForTheNext) {
                     {"5", "Door #0005-03", "5", "3"}, {"6", "Door #0005-04", "5", "4"}}));
 }
 
+TEST_F(DeviceUnitTest, PortThatIsNotANumberIsNotSplicedIntoTheUpdate) {
+    // A port "number" that would read as a column name in the update.
+    Connect("", "INSERT INTO DevicePort (DevicePortNo) VALUES ('DeviceNo');"
+                "INSERT INTO DeviceUnit (DeviceNo, DevicePortNo) VALUES (5, 0);");
+    Convert();
+    EXPECT_EQ(Select("SELECT DeviceNo, DevicePortNo FROM DeviceUnit"), (Rows{{"5", "0"}}));
+}
+
 // Nothing converted, by an empty source or by Cancel: doors are still
 // emptied, map and port still seeded.
 class DeviceUnitNothingTest : public DeviceUnitTest, public ::testing::WithParamInterface<bool> {};
