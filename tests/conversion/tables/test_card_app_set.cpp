@@ -3,6 +3,7 @@
 // changed; the card number normalised through a 64-bit integer.
 #include "conversion/tables/CardAppSet.h"
 #include "tests/conversion/tables/ConverterFixture.h"
+#include "tests/conversion/tables/SqlServerStandIn.h"
 
 namespace {
 
@@ -157,6 +158,32 @@ TEST_F(CardAppSetPostTest, RefusedRowSkipsOnlyThatDevice) {
     Finish();
     EXPECT_EQ(Select("SELECT CardNo, DeviceNo, AppSetNo FROM CardAppSet ORDER BY 1, 2"),
               (Rows{{"1", "1", "1"}, {"1", "3", "3"}, {"2", "1", "1"}, {"2", "3", "3"}}));
+}
+
+// On SQL Server: the per-card statement compares CardNo with a number as
+// written; only the missing row is added.
+class CardAppSetSqlServerTest : public sql_server_test::StandInFixture {};
+
+TEST_F(CardAppSetSqlServerTest, SendsThePerCardStatementAsWritten) {
+    using sql_server_test::Answer;
+    const std::string script = sql_server_test::Script(
+        {Answer("FROM DeviceUnit", {{"DeviceNo", "int"}}, {{1}, {2}}),
+         Answer("FROM CardData", {{"CardNo", "nvarchar"}}, {{"7"}}),
+         Answer("FROM CardAppSet", {{"CardNo", "nvarchar"}, {"DeviceNo", "int"}, {"AppSetNo", "int"}},
+                {{"7", 1, 1}})});
+    if (!ConnectToStandIn("INSERT INTO HolderData (HolderNo, AppSetData) VALUES ('H1', '0102');"
+                          "INSERT INTO CardData (CardNo, GetCardHolder) VALUES ('007', 'H1');",
+                          script))
+        GTEST_SKIP() << "FreeTDS ODBC driver (tdsodbc) not installed";
+    window->cbxDelete->setChecked(true);
+    window->ConvertCardAppSet();
+
+    EXPECT_EQ(Statements(), (std::vector<std::string>{
+                                " TRUNCATE TABLE CardAppSet ",
+                                " SELECT * FROM DeviceUnit WHERE DeviceNo<=99 ",
+                                " SELECT * FROM CardData ",
+                                " SELECT * FROM CardAppSet WHERE CardNo = 7 "}));
+    EXPECT_EQ(Inserts("CardAppSet"), (Rows{{"7", "2", "2"}}));
 }
 
 }  // namespace

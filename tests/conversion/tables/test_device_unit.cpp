@@ -3,10 +3,11 @@
 // numbered in source order; map 1 and port 1 are seeded and devices without a
 // port get the lowest one.
 #include "conversion/tables/DeviceUnit.h"
-#include "tests/conversion/tables/ConverterFixture.h"
-#include "ui/TfrmProcess.h"
 
 #include "conversion/ConverterLoop.h"
+#include "tests/conversion/tables/ConverterFixture.h"
+#include "tests/conversion/tables/SqlServerStandIn.h"
+#include "ui/TfrmProcess.h"
 
 namespace {
 
@@ -218,5 +219,52 @@ TEST_P(DeviceUnitNothingTest, StillEmptiesDoorsAndSeedsMapAndPort) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceUnitNothingTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Cancel" : "EmptySource"; });
+
+// On SQL Server: both tables truncated, the statements sent as they are
+// written, the doors and map appended, the lowest port given.
+class DeviceUnitSqlServerTest : public sql_server_test::StandInFixture {};
+
+TEST_F(DeviceUnitSqlServerTest, TruncatesAndSendsTheStatementsAsWritten) {
+    using sql_server_test::Answer;
+    const std::vector<sql_server_test::Column> doorColumns = {
+        {"DoorNo", "int"},      {"DoorName", "nvarchar"},  {"MapNo", "int"},
+        {"DeviceNo", "int"},    {"DoorChannel", "int"},    {"Activate", "smallint"},
+        {"EntryArea", "nvarchar"}, {"ExitArea", "nvarchar"}, {"OnImage", "int"},
+        {"OffImage", "int"},    {"ShowLeft", "int"},       {"ShowTop", "int"},
+        {"Description", "nvarchar"}, {"AttendanceSelect", "smallint"}};
+    const std::string script = sql_server_test::Script(
+        {Answer("SELECT \\* FROM DeviceUnit",
+                {{"DeviceNo", "int"}, {"DeviceID", "int"}, {"DeviceEnabled", "smallint"},
+                 {"DeviceTypeNo", "int"}, {"DeviceModeNo", "int"}, {"DevicePortNo", "int"},
+                 {"DeviceName", "nvarchar"}, {"Description", "nvarchar"},
+                 {"DeviceSERIAL", "nvarchar"}, {"MapNo", "int"}, {"Site", "nvarchar"},
+                 {"ShowLeft", "int"}, {"ShowTop", "int"}, {"APBEvenMove", "smallint"}}),
+         Answer("SELECT DoorNo FROM DoorUnit", {{"DoorNo", "int"}}),
+         Answer("SELECT \\* FROM DoorUnit", doorColumns),
+         Answer("SELECT \\* FROM MapData",
+                {{"MapNo", "int"}, {"MapName", "nvarchar"}, {"Description", "nvarchar"}}),
+         Answer("SELECT \\* FROM DevicePort", {{"DevicePortNo", "int"}}, {{3}})});
+    if (!ConnectToStandIn(Controllers({"(13, 'Gate', 'KV480X', 1, '', 'Side', '', '')"}), script))
+        GTEST_SKIP() << "FreeTDS ODBC driver (tdsodbc) not installed";
+    window->cbxDelete->setChecked(true);
+    window->ConvertDeviceUnit();
+
+    EXPECT_EQ(Statements(),
+              (std::vector<std::string>{
+                  " TRUNCATE TABLE DoorUnit ", " TRUNCATE TABLE DeviceUnit ",
+                  " SELECT * FROM DeviceUnit ", " SELECT DoorNo FROM DoorUnit ORDER BY DoorNo ",
+                  " SELECT * FROM DoorUnit WHERE DeviceNo = 13 ", " SELECT * FROM MapData ",
+                  " SELECT * FROM DevicePort ORDER BY DevicePortNo ",
+                  " UPDATE DeviceUnit SET DevicePortNo = 3 WHERE ( DevicePortNo = 0 OR "
+                  "DevicePortNo IS NULL ) "}));
+    EXPECT_EQ(Inserts("DeviceUnit"),
+              (Rows{{"13", "13", "0", "2", "1", "0", "Gate", "", "", "1", "1", "170", "40", "0"}}));
+    EXPECT_EQ(Inserts("DoorUnit"),
+              (Rows{{"1", "Door #0013-01", "1", "13", "1", "0", "", "", "4", "3", "200", "40", "", "1"},
+                    {"2", "Side", "1", "13", "2", "0", "", "", "4", "3", "230", "40", "", "1"},
+                    {"3", "Door #0013-03", "1", "13", "3", "0", "", "", "4", "3", "260", "40", "", "1"},
+                    {"4", "Door #0013-04", "1", "13", "4", "0", "", "", "4", "3", "290", "40", "", "1"}}));
+    EXPECT_EQ(Inserts("MapData"), (Rows{{"1", "Map #01", "Map #01"}}));
+}
 
 }  // namespace
