@@ -50,3 +50,15 @@ protected:
 };
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// "INSERT INTO table (c1, c2 ...) VALUES (v1, v2 ...);" from column and SQL
+// literal pairs; the table's other columns stay NULL.
+inline std::string InsertRow(const std::string& table,
+                             const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string columns, literals;
+    for (const auto& [column, literal] : values) {
+        columns += (columns.empty() ? "" : ", ") + column;
+        literals += (literals.empty() ? "" : ", ") + literal;
+    }
+    return "INSERT INTO " + table + " (" + columns + ") VALUES (" + literals + ");";
+}
