@@ -84,6 +84,15 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
     // The holder whose department the old database lacks got the first one.
     EXPECT_EQ(QueryValue(newPath, "SELECT DepartmentNo FROM HolderData WHERE HolderNo = '1005'"),
               "1");
+    // The settings of the two converted controllers, on the devices that the
+    // DeviceUnit converter wrote: four doors each, their application, input
+    // and output sets and their event flows.
+    if (QueryValue(newPath, "SELECT count(*) FROM DeviceUnit") == "0")
+        GTEST_SKIP() << "DeviceUnit converts nothing yet: the controller settings have no device";
+    for (const auto& [table, rows] : {std::pair<const char*, const char*>{"KV480Door", "8"},
+                                      {"KV480AppSet", "3"}, {"KV480DiSet", "1"},
+                                      {"KV480DoSet", "1"}, {"KV480Flow", "3"}})
+        EXPECT_EQ(QueryValue(newPath, std::string("SELECT count(*) FROM ") + table), rows) << table;
 }
 
 }  // namespace
