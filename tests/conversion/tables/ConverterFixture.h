@@ -3,8 +3,10 @@
 // its own and the destination read afterwards.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -61,4 +63,11 @@ inline std::string InsertRow(const std::string& table,
         literals += (literals.empty() ? "" : ", ") + literal;
     }
     return "INSERT INTO " + table + " (" + columns + ") VALUES (" + literals + ");";
+}
+
+// The rows of several tables of expected rows, one after the other.
+inline Rows Joined(std::initializer_list<Rows> parts) {
+    Rows rows;
+    for (const Rows& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
 }

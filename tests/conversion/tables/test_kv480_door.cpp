@@ -91,35 +91,33 @@ TEST_P(KV480DoorTest, WritesDoorsInUseAndDefaultsForNewDoors) {
     EXPECT_EQ(Select(kDoors), GetParam().expected);
 }
 
+// Doors 1 to 3 of controller 1 whether the table was emptied first or not.
+const Rows kController1 = {
+    {"1", "1", "Front", "1111", "0", "2", "1", "7", "4", "1", "2"},  // ExecAPB 0, sensor 0 -> 2
+    {"1", "2", "", "", "3", "0", "2", "5", "0", "2", "1"},           // its old row updated
+    {"1", "3", "Door #3", "", "0", "0", "3", "5", "0", "3", "0"},    // the defaults
+};
+
 const Rows kController2 = {
     {"2", "1", "Gate", "", "2", "0", "1", "5", "0", "1", "0"},   // sensor 2 -> 0
     {"2", "2", "Side", "22", "1", "1", "2", "6", "1", "2", "0"},  // sensor NULL -> 0
     {"2", "4", "Back", "", "0", "0", "4", "5", "0", "4", "1"},    // door 3 failed alone
 };
 
-Rows Concat(Rows a, const Rows& b, Rows c = {}) {
-    a.insert(a.end(), b.begin(), b.end());
-    a.insert(a.end(), c.begin(), c.end());
-    return a;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, KV480DoorTest,
     ::testing::Values(
         Case{"Kept",
              false,
-             Concat({{"1", "1", "Front", "1111", "0", "2", "1", "7", "4", "1", "2"},
-                     {"1", "2", "", "", "3", "0", "2", "5", "0", "2", "1"},
-                     {"1", "3", "Door #3", "", "0", "0", "3", "5", "0", "3", "0"},
-                     {"1", "4", "Kept", "4444", "2", "9", "9", "9", "9", "9", "1"}},
-                    kController2, {{"9", "1", "Other device", "", "0", "0", "1", "5", "0", "1", "0"}})},
+             Joined({kController1,
+                     {{"1", "4", "Kept", "4444", "2", "9", "9", "9", "9", "9", "1"}},
+                     kController2,
+                     {{"9", "1", "Other device", "", "0", "0", "1", "5", "0", "1", "0"}}})},
         Case{"EmptiedFirst",
              true,
-             Concat({{"1", "1", "Front", "1111", "0", "2", "1", "7", "4", "1", "2"},
-                     {"1", "2", "", "", "3", "0", "2", "5", "0", "2", "1"},
-                     {"1", "3", "Door #3", "", "0", "0", "3", "5", "0", "3", "0"},
-                     {"1", "4", "Door #4", "", "0", "0", "4", "5", "0", "4", "0"}},
-                    kController2)}),
+             Joined({kController1,
+                     {{"1", "4", "Door #4", "", "0", "0", "4", "5", "0", "4", "0"}},
+                     kController2})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class KV480DoorColumns : public ConverterFixture {};

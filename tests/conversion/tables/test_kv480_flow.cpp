@@ -73,20 +73,15 @@ const Rows kConverted = {
     {"2", "1", "1", "0", "0", "0", "-4", "5", "6", "7", "0"},
 };
 
-Rows Concat(Rows a, const Rows& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, KV480FlowTest,
     ::testing::Values(
         Case{"Kept",
              false,
-             Concat(kConverted, {{"3", "1", "99", "0", "0", "0", "0", "0", "0", "0", "0"},
+             Joined({kConverted, {{"3", "1", "99", "0", "0", "0", "0", "0", "0", "0", "0"},
                                  {"4", "1", "99", "0", "0", "0", "0", "0", "0", "0", "0"},
                                  {"6", "1", "99", "0", "0", "0", "0", "0", "0", "0", "0"},
-                                 {"150", "1", "99", "0", "0", "0", "0", "0", "0", "0", "0"}})},
+                                 {"150", "1", "99", "0", "0", "0", "0", "0", "0", "0", "0"}}})},
         Case{"EmptiedFirst", true, kConverted}),
     [](const auto& info) { return std::string(info.param.name); });
 
