@@ -2,7 +2,13 @@
 // order; values that are no whole numbers stored as 0; devices the source or
 // the gate leaves out keep their rows; a refused row leaves a gap, a refused
 // delete leaves the device's old rows alone.
+#include <algorithm>
+
+#include <QJsonArray>
+
 #include "tests/conversion/tables/ConverterFixture.h"
+#include "tests/db/odbc/OdbcTestDrivers.h"
+#include "tests/support/TdsListener.h"
 
 namespace {
 
@@ -110,6 +116,67 @@ TEST_F(KV480FlowRefusals, ARefusedRowLeavesAGapAndARefusedDeleteKeepsTheOldRows)
                     // Device 2 keeps its rows: none of its flows is mixed in.
                     {"2", "1", "99"},
                     {"5", "1", "1"}}));
+}
+
+// On a SQL Server destination (the scripted stand-in): the table is
+// truncated, each device's rows deleted by a statement with its number, and
+// the flows inserted with their values.
+TEST(KV480FlowSqlServer, TruncatesDeletesPerDeviceAndInserts) {
+    if (odbc_test::FreeTdsLibrary().empty()) GTEST_SKIP() << "FreeTDS ODBC driver (tdsodbc) not installed";
+    std::string columns;
+    for (const char* name : {"DeviceNo", "FlowNo", "EventTypeNo", "EventID", "EventCH", "DelayTime",
+                             "ActionTypeNo", "ActionID", "ActionCH", "ActionMethod", "ActionTime"})
+        columns += std::string(columns.empty() ? "" : ", ") + R"({"name": ")" + name + R"(", "type": "int"})";
+    tds_test::TdsListener server(R"({"database": "MARDON", "rules": [
+        {"match": "^ SELECT \\* FROM KV480Flow $", "reply": [{"rows": {"columns": [)" + columns + R"(], "rows": []}}]},
+        {"match": "sp_pkeys", "reply": [{"rows": {"columns": [
+            {"name": "TABLE_QUALIFIER", "type": "nvarchar", "size": 128},
+            {"name": "TABLE_OWNER", "type": "nvarchar", "size": 128},
+            {"name": "TABLE_NAME", "type": "nvarchar", "size": 128},
+            {"name": "COLUMN_NAME", "type": "nvarchar", "size": 128},
+            {"name": "KEY_SEQ", "type": "smallint"}, {"name": "PK_NAME", "type": "nvarchar", "size": 128}],
+            "rows": [["MARDON", "dbo", "KV480Flow", "DeviceNo", 1, "PK"],
+                     ["MARDON", "dbo", "KV480Flow", "FlowNo", 2, "PK"]]}}]},
+        {"match": "SELECT \\* FROM DeviceUnit WHERE DeviceNo<=99",
+         "reply": [{"rows": {"columns": [{"name": "DeviceNo", "type": "int"}], "rows": [[7]]}}]},
+        {"match": "^ DELETE FROM KV480Flow WHERE", "reply": [{"count": 2},
+         {"rows": {"columns": [{"name": "n", "type": "bigint"}], "rows": [[2]]}}]},
+        {"match": "^INSERT INTO", "reply": [{"count": 1},
+         {"rows": {"columns": [{"name": "id", "type": "bigint"}, {"name": "n", "type": "bigint"}],
+                   "rows": [[null, 1]]}}]}]})");
+
+    fixtures::FixtureFolder folder;
+    TfrmMain window;
+    window.adoSource.ConnectionString = fixtures::JetConnectionString(folder.CreateOld(
+        InsertRow("ControllerData", {{"ControllerNo", "7"}, {"ControllerType", "'KV480X'"},
+                                     {"LinkFlag", "1"}}) +
+        Flow(7, 3, "1, 2, 3, 4, 5, 6, 7, 'x'") + Flow(7, 1)));
+    window.adoSource.Open();
+    window.adoDestination1.ConnectionString = server.OledbString();
+    window.adoDestination1.RequireWritable = true;
+    window.adoDestination1.Open();
+    window.rbutMSQL02->setChecked(true);
+    window.cbxDelete->setChecked(true);
+    window.ConvertKV480Flow();
+    window.adoSource.Close();
+    window.adoDestination1.Close();
+
+    const std::vector<std::string> texts = server.Texts();
+    auto count = [&](const std::string& text) { return std::count(texts.begin(), texts.end(), text); };
+    EXPECT_EQ(count(" TRUNCATE TABLE KV480Flow "), 1);
+    EXPECT_EQ(count(" DELETE FROM KV480Flow WHERE DeviceNo = 7 \n;SELECT CAST(@@ROWCOUNT AS BIGINT)"), 1);
+    std::vector<std::vector<int>> inserted;
+    for (const QJsonObject& request : server.Requests()) {
+        if (!request.value("text").toString().startsWith("INSERT INTO")) continue;
+        // The eleven values come last, after what the driver sends ahead of them.
+        const QJsonArray params = request.value("params").toArray();
+        std::vector<int> values;
+        for (qsizetype i = std::max<qsizetype>(0, params.size() - 11); i < params.size(); ++i)
+            values.push_back(params[i].toObject().value("value").toVariant().toInt());
+        inserted.push_back(values);
+    }
+    EXPECT_EQ(inserted, (std::vector<std::vector<int>>{{7, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8},
+                                                        {7, 2, 3, 1, 2, 3, 4, 5, 6, 7, 0}}));
 }
 
 }  // namespace
