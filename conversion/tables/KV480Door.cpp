@@ -3,6 +3,8 @@
 // in or out reader takes its old settings; a door without either gets a row
 // of defaults, but only when the device has none for it yet.
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/KV480Settings.h"
@@ -10,6 +12,33 @@
 #include "ui/TfrmMain.h"
 
 namespace {
+
+// The source columns of one door.
+struct DoorColumns {
+    // The settings of a door in use, in reading and writing order:
+    // destination column, source column.
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::string execApb, outReader, inReader;
+};
+// Positions in `settings` of the two values that are not written as read.
+constexpr std::size_t kApbLevel = 2;
+constexpr std::size_t kSensorStatus = 8;
+
+DoorColumns ColumnsOfDoor(int door) {
+    auto column = [door](const char* suffix) { return NumberedColumn("Door", door, suffix); };
+    return {{{"DoorName", NumberedColumn("DoorName", door)},
+             {"DoorPIN", column("SecurityPin")},
+             {"APBLevel", column("APBLevel")},
+             {"RelayID", column("RelayID")},
+             {"RelayCH", column("RelayChannel")},
+             {"RelayTime", column("RelayTime")},
+             {"SensorID", column("SensorID")},
+             {"SensorCH", column("SensorChannel")},
+             {"SensorStatus", column("SensorStatus")}},
+            column("ExecAPB"),
+            column("OutReader"),
+            column("InReader")};
+}
 
 // The old sensor status as the new table counts it: "1" stays, "0" becomes
 // "2", anything else "0".
@@ -19,20 +48,6 @@ std::string RecodedSensorStatus(const std::string& old) {
     return "0";
 }
 
-// The source columns of one door, in reading order.
-struct DoorColumns {
-    std::string name, securityPin, apbLevel, relayId, relayChannel, relayTime, sensorId,
-        sensorChannel, sensorStatus, execApb, outReader, inReader;
-};
-
-DoorColumns ColumnsOfDoor(int door) {
-    auto column = [door](const char* suffix) { return NumberedColumn("Door", door, suffix); };
-    return {NumberedColumn("DoorName", door), column("SecurityPin"), column("APBLevel"),
-            column("RelayID"), column("RelayChannel"), column("RelayTime"), column("SensorID"),
-            column("SensorChannel"), column("SensorStatus"), column("ExecAPB"),
-            column("OutReader"), column("InReader")};
-}
-
 }  // namespace
 
 void TfrmMain::ConvertKV480Door() {
@@ -40,9 +55,43 @@ void TfrmMain::ConvertKV480Door() {
                                                       ColumnsOfDoor(3), ColumnsOfDoor(4)};
     ConverterLoop loop(*this, "KV480Door", 9);
     db::Query& cursor = adqKV480Door;
-    auto set = [&](const char* column, const std::string& text) {
-        cursor.FieldByName(column).SetAsString(text);
+
+    auto convertDoor = [&](const std::string& deviceNo, int door) {
+        const DoorColumns& columns = kDoors[door - 1];
+        const std::string doorNo = std::to_string(door);
+        // All twelve values are read before anything is written.
+        std::vector<std::string> values;
+        for (const auto& setting : columns.settings) values.push_back(loop.Text(setting.second));
+        const std::string execApb = loop.Text(columns.execApb);
+        const std::string outReader = db::AsciiUpper(loop.Text(columns.outReader));
+        const std::string inReader = db::AsciiUpper(loop.Text(columns.inReader));
+        if (execApb == "0") values[kApbLevel] = "0";
+        values[kSensorStatus] = RecodedSensorStatus(values[kSensorStatus]);
+
+        if (outReader == "TRUE" || inReader == "TRUE") {
+            loop.UpdateOrAppend(cursor, {"DeviceNo", "DoorNo"}, {deviceNo, doorNo}, [&](bool found) {
+                if (!found) {
+                    cursor.FieldByName("DeviceNo").SetAsString(deviceNo);
+                    cursor.FieldByName("DoorNo").SetAsString(doorNo);
+                }
+                for (std::size_t k = 0; k < values.size(); ++k)
+                    cursor.FieldByName(columns.settings[k].first).SetAsString(values[k]);
+            });
+        } else if (!Locate2(cursor, "DeviceNo", "DoorNo", deviceNo, doorNo)) {
+            // A door out of use keeps the row it has; without one it gets the defaults.
+            const std::pair<const char*, int> defaults[] = {
+                {"APBLevel", 0}, {"RelayID", 0}, {"RelayCH", door},    {"RelayTime", 5},
+                {"SensorID", 0}, {"SensorCH", door}, {"SensorStatus", 0}};
+            loop.UpdateOrAppend(cursor, {"DeviceNo", "DoorNo"}, {deviceNo, doorNo}, [&](bool) {
+                cursor.FieldByName("DeviceNo").SetAsString(deviceNo);
+                cursor.FieldByName("DoorNo").SetAsString(doorNo);
+                cursor.FieldByName("DoorName").SetAsString("Door #" + doorNo);
+                for (const auto& [column, value] : defaults)
+                    cursor.FieldByName(column).SetAsInteger(value);
+            });
+        }
     };
+
     loop.Run(
         [&] {
             loop.Empty(cursor);
@@ -52,64 +101,14 @@ void TfrmMain::ConvertKV480Door() {
             loop.ForEachRow([&] {
                 const std::string deviceNo = loop.Text("ControllerNo");
                 if (!loop.InDeviceGate(deviceNo)) return;
-                for (int i = 1; i <= 4; ++i) {
-                    const DoorColumns& c = kDoors[i - 1];
-                    const std::string doorNo = std::to_string(i);
+                for (int door = 1; door <= 4; ++door) {
                     try {
-                        // All twelve values are read before anything is written.
-                        const std::string name = loop.Text(c.name);
-                        const std::string pin = loop.Text(c.securityPin);
-                        std::string apbLevel = loop.Text(c.apbLevel);
-                        const std::string relayId = loop.Text(c.relayId);
-                        const std::string relayChannel = loop.Text(c.relayChannel);
-                        const std::string relayTime = loop.Text(c.relayTime);
-                        const std::string sensorId = loop.Text(c.sensorId);
-                        const std::string sensorChannel = loop.Text(c.sensorChannel);
-                        const std::string sensorStatus = loop.Text(c.sensorStatus);
-                        const std::string execApb = loop.Text(c.execApb);
-                        const std::string outReader = db::AsciiUpper(loop.Text(c.outReader));
-                        const std::string inReader = db::AsciiUpper(loop.Text(c.inReader));
-                        const bool inUse = outReader == "TRUE" || inReader == "TRUE";
-                        if (execApb == "0") apbLevel = "0";
-
-                        if (inUse) {
-                            loop.UpdateOrAppend(
-                                cursor, {"DeviceNo", "DoorNo"}, {deviceNo, doorNo}, [&](bool found) {
-                                    if (!found) {
-                                        set("DeviceNo", deviceNo);
-                                        set("DoorNo", doorNo);
-                                    }
-                                    set("DoorName", name);
-                                    set("DoorPIN", pin);
-                                    set("APBLevel", apbLevel);
-                                    set("RelayID", relayId);
-                                    set("RelayCH", relayChannel);
-                                    set("RelayTime", relayTime);
-                                    set("SensorID", sensorId);
-                                    set("SensorCH", sensorChannel);
-                                    set("SensorStatus", RecodedSensorStatus(sensorStatus));
-                                });
-                        } else if (!Locate2(cursor, "DeviceNo", "DoorNo", deviceNo, doorNo)) {
-                            // A door out of use keeps the row it has; without one it
-                            // gets the defaults.
-                            loop.UpdateOrAppend(
-                                cursor, {"DeviceNo", "DoorNo"}, {deviceNo, doorNo}, [&](bool) {
-                                    set("DeviceNo", deviceNo);
-                                    set("DoorNo", doorNo);
-                                    set("DoorName", "Door #" + doorNo);
-                                    cursor.FieldByName("APBLevel").SetAsInteger(0);
-                                    cursor.FieldByName("RelayID").SetAsInteger(0);
-                                    cursor.FieldByName("RelayCH").SetAsInteger(i);
-                                    cursor.FieldByName("RelayTime").SetAsInteger(5);
-                                    cursor.FieldByName("SensorID").SetAsInteger(0);
-                                    cursor.FieldByName("SensorCH").SetAsInteger(i);
-                                    cursor.FieldByName("SensorStatus").SetAsInteger(0);
-                                });
-                        }
+                        convertDoor(deviceNo, door);
                     } catch (...) {
                         // The door is abandoned (its pending change cancelled); the
                         // next door of the same controller goes on.
-                        loop.Log("device " + deviceNo + " door " + doorNo, CurrentExceptionText());
+                        loop.Log("device " + deviceNo + " door " + std::to_string(door),
+                                 CurrentExceptionText());
                     }
                 }
             });
