@@ -102,6 +102,13 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
                                   "AppSetNo, ' ') FROM (SELECT * FROM CardAppSet ORDER BY "
                                   "CardNo, DeviceNo)"),
               "1@1=1 1@2=1 2@1=2 2@2=1 3@1=1 3@2=2 4@1=2 4@2=2 5@1=1 5@2=0");
+    // The settings of the two converted controllers, on the devices that the
+    // DeviceUnit converter wrote: four doors each, their application, input
+    // and output sets and their event flows.
+    for (const auto& [table, rows] : {std::pair<const char*, const char*>{"KV480Door", "8"},
+                                      {"KV480AppSet", "3"}, {"KV480DiSet", "1"},
+                                      {"KV480DoSet", "1"}, {"KV480Flow", "3"}})
+        EXPECT_EQ(QueryValue(newPath, std::string("SELECT count(*) FROM ") + table), rows) << table;
 }
 
 }  // namespace
