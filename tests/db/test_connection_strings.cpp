@@ -60,11 +60,11 @@ TEST(ConnectionStrings, ExistenceQueryDoublesQuotesInTheName) {
         std::string name;
         std::string query;
     } cases[] = {
-        {"MARDON", " SELECT name FROM master.dbo.sysdatabases WHERE name = 'MARDON' "},
-        {"", " SELECT name FROM master.dbo.sysdatabases WHERE name = '' "},
+        {"MARDON", " SELECT name FROM master.dbo.sysdatabases WHERE name = N'MARDON' "},
+        {"", " SELECT name FROM master.dbo.sysdatabases WHERE name = N'' "},
         {"x' OR '1'='1",
-         " SELECT name FROM master.dbo.sysdatabases WHERE name = 'x'' OR ''1''=''1' "},
-        {"'", " SELECT name FROM master.dbo.sysdatabases WHERE name = '''' "},
+         " SELECT name FROM master.dbo.sysdatabases WHERE name = N'x'' OR ''1''=''1' "},
+        {"'", " SELECT name FROM master.dbo.sysdatabases WHERE name = N'''' "},
     };
     for (const Case& c : cases) EXPECT_EQ(db::DatabaseExistsQuery(c.name), c.query) << c.name;
 }
