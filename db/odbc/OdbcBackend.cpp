@@ -192,6 +192,8 @@ std::string BuildOdbcString(const SqlServerSettings& s, const std::string& drive
     if (!s.database.empty()) out += "Database=" + FreeTdsValue(s.database, "database name") + ";";
     if (s.integrated)
         out += "Trusted_Connection=Yes;";
+    else if (s.user.empty())   // FreeTDS would try the Kerberos login instead
+        throw DbError("cannot connect to SQL Server: no login name");
     else
         out += "UID=" + FreeTdsValue(s.user, "login name") + ";PWD=" + FreeTdsValue(s.password, "password") + ";";
     return out + "ClientCharset=UTF-8;";
