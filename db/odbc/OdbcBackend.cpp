@@ -183,7 +183,8 @@ std::string FreeTdsValue(const std::string& value, const char* what) {
 }
 
 std::string BuildOdbcString(const SqlServerSettings& s, const std::string& driver) {
-    std::string out = "Driver=" + FreeTdsValue(driver, "driver path") + ";Server=" + FreeTdsValue(s.host, "server name") + ";";
+    std::string out = "Driver=" + FreeTdsValue(driver, "driver path") + ";Server=" +
+                      FreeTdsValue(s.host, "server name") + ";";
     if (!s.port.empty()) out += "Port=" + s.port + ";";
     // A fixed protocol version: with "auto" FreeTDS falls back to Sybase's
     // login when a server does not answer, and that fallback can hang past
@@ -195,7 +196,8 @@ std::string BuildOdbcString(const SqlServerSettings& s, const std::string& drive
     else if (s.user.empty())   // FreeTDS would try the Kerberos login instead
         throw DbError("cannot connect to SQL Server: no login name");
     else
-        out += "UID=" + FreeTdsValue(s.user, "login name") + ";PWD=" + FreeTdsValue(s.password, "password") + ";";
+        out += "UID=" + FreeTdsValue(s.user, "login name") + ";PWD=" + FreeTdsValue(s.password, "password") +
+               ";";
     return out + "ClientCharset=UTF-8;";
 }
 
