@@ -13,13 +13,14 @@ bool BlankAtAnEnd(const std::string& value) {
     return !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
 }
 
-std::string Enclosed(const std::string& value, char open, char close) {
-    std::string out(1, open);
+// The value in quotes, each quote inside it doubled.
+std::string Quoted(const std::string& value, char quote) {
+    std::string out(1, quote);
     for (char c : value) {
         out += c;
-        if (c == close) out += close;
+        if (c == quote) out += quote;
     }
-    return out + close;
+    return out + quote;
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ std::string Enclosed(const std::string& value, char open, char close) {
 std::string OleDbValue(const std::string& value) {
     if (value.find_first_of(";\"'") == std::string::npos && !BlankAtAnEnd(value)) return value;
     const bool useSingle = value.find('"') != std::string::npos && value.find('\'') == std::string::npos;
-    return useSingle ? Enclosed(value, '\'', '\'') : Enclosed(value, '"', '"');
+    return Quoted(value, useSingle ? '\'' : '"');
 }
 
 std::vector<ConnectionPair> ParseOleDb(const std::string& text) {
