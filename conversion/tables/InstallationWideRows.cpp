@@ -20,24 +20,25 @@ int IntegerOrZero(const std::string& text) {
 }
 
 void ConvertInstallationWideRows(TfrmMain& form, db::Query& cursor,
-                                 const InstallationWideTable& spec,
+                                 const InstallationWideTable& numbered,
                                  const std::function<NumberedRow(ConverterLoop&)>& readRow) {
-    ConverterLoop loop(form, spec.table, spec.captionRow);
+    ConverterLoop loop(form, numbered.table, numbered.captionRow);
     loop.Run(
         [&] {
             loop.Empty(cursor);
             loop.OpenWriteCursor(cursor);
             loop.OpenDeviceGate();
-            loop.OpenSource(ControllerJoin(spec.sourceTable, {}, "T1.ControllerNo," + spec.key));
+            loop.OpenSource(
+                ControllerJoin(numbered.sourceTable, {}, "T1.ControllerNo," + numbered.key));
             loop.ForEachRow([&] {
                 if (!loop.InDeviceGate(loop.Text("ControllerNo"))) return;
-                const std::string number = loop.Text(spec.key);
+                const std::string number = loop.Text(numbered.key);
                 const NumberedRow row = readRow(loop);
-                const bool overwrite = IntegerOrZero(number) > spec.bound && row.mayOverwrite;
+                const bool overwrite = IntegerOrZero(number) > numbered.bound && row.mayOverwrite;
                 // A row that may not be overwritten keeps what the first controller wrote.
-                if (!overwrite && form.Locate1(cursor, spec.key, number)) return;
-                loop.UpdateOrAppend(cursor, {spec.key}, {number}, [&](bool found) {
-                    if (!found) cursor.FieldByName(spec.key).SetAsString(number);
+                if (!overwrite && form.Locate1(cursor, numbered.key, number)) return;
+                loop.UpdateOrAppend(cursor, {numbered.key}, {number}, [&](bool found) {
+                    if (!found) cursor.FieldByName(numbered.key).SetAsString(number);
                     row.setFields();
                 });
             });

@@ -33,10 +33,10 @@ struct InstallationWideTable {
     int bound;                // rows numbered up to this are never overwritten
 };
 
-// Converts `spec.table` through `cursor`: the controller join on the source
+// Converts `numbered.table` through `cursor`: the controller join on the source
 // table ordered by controller and key, the Device gate, then per row
 // `readRow` (which reads the source row; a failure abandons the row) and the
 // append or overwrite.
 void ConvertInstallationWideRows(TfrmMain& form, db::Query& cursor,
-                                 const InstallationWideTable& spec,
+                                 const InstallationWideTable& numbered,
                                  const std::function<NumberedRow(ConverterLoop&)>& readRow);
