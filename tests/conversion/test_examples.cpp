@@ -84,6 +84,28 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
     // The holder whose department the old database lacks got the first one.
     EXPECT_EQ(QueryValue(newPath, "SELECT DepartmentNo FROM HolderData WHERE HolderNo = '1005'"),
               "1");
+    // The last tables of the list: every user; the modules of the converted
+    // controllers but the unknown type.
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData WHERE Supervisor = 1"), "3");
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(ModuleNo || ModuleName, ' ') FROM "
+                                  "(SELECT * FROM ModuleUnit ORDER BY ModuleNo)"),
+              "101PQM20 102GPX-24 201PQM31 202ZNP-3R");
+    // The access log lands on the doors of the converted controllers: every
+    // event there but the placeholder's, the unknown controller's one left out.
+    const std::string accessLog = "SELECT count(*) FROM IOData";
+    const bool doors = QueryValue(newPath, "SELECT count(*) FROM DoorUnit") != "0";
+    if (doors) {
+        EXPECT_EQ(QueryValue(newPath, accessLog), "305");
+    }
+
+    // Converted again without emptying: nothing is written twice.
+    window.btnExchang->click();
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData"), "3");
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM ModuleUnit"), "4");
+    if (doors) {
+        EXPECT_EQ(QueryValue(newPath, accessLog), "305");
+    }
 }
 
 }  // namespace
