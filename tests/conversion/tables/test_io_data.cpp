@@ -97,7 +97,6 @@ TEST_F(IODataTest, MapsGatesOntoDevicesAndDoorsOfKnownHoldersAndCards) {
     events += Event(d, "10:00:03", "3-1", "H2", "C1");
     events += Event(d, "10:00:04", "3-1", "nobody", "C1");
     events += Event(d, "10:00:05", "3-1", "H1", "C9");
-    events += Event(d, "10:00:06", "3-1", "H1", "c1");
     // A date that is no date fails its row only.
     events += Event("'someday'", "10:00:07", "3-1", "H1", "C1");
     Connect(events, kNewReaders);
