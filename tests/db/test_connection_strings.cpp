@@ -112,7 +112,9 @@ TEST(ConnectionStrings, EveryTypedValueIsReadBackAsTyped) {
     const Keys integrated = {"provider", "integrated security", "persist security info", "initial catalog",
                              "data source"};
     for (const typed::Value& v : typed::Values()) {
-        if (v.oledb) EXPECT_EQ(db::OleDbValue(v.text), v.oledb) << v.what;
+        if (v.oledb) {
+            EXPECT_EQ(db::OleDbValue(v.text), v.oledb) << v.what;
+        }
         const db::SqlServerSettings withLogin{v.text, v.text, v.text, v.text, false};
         const db::SqlServerSettings windows{v.text, v.text, v.text, v.text, true};
         const struct {
