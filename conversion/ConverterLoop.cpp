@@ -34,6 +34,23 @@ std::string PadRight(const std::string& text, std::size_t width) {
     return text + std::string(width - text.size(), ' ');
 }
 
+int WholeNumberOr(const std::string& text, int fallback) {
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos) return fallback;
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    if (i == text.size()) return fallback;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return fallback;
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648LL) return fallback;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL) return fallback;
+    return static_cast<int>(value);
+}
+
 std::string EmptyingStatement(const std::string& table, bool sqlServer) {
     return sqlServer ? " TRUNCATE TABLE " + table + " " : " DELETE FROM " + table + " ";
 }

@@ -49,6 +49,10 @@ std::string TextValue(const db::Field& field);
 // text is left as it is.
 std::string PadRight(const std::string& text, std::size_t width);
 
+// `text` read as a decimal whole number (blanks before an optional sign and
+// digits, within the 32-bit range), or `fallback` when it is not one.
+int WholeNumberOr(const std::string& text, int fallback);
+
 // " DELETE FROM T ", or " TRUNCATE TABLE T " for a SQL Server destination.
 std::string EmptyingStatement(const std::string& table, bool sqlServer);
 // " SELECT * FROM T ".

@@ -1,7 +1,9 @@
 -- The old product's database of a small site: three departments, five card
 -- holders (photos in examples/photos/: a JPEG, a bitmap, an icon and one
 -- missing file), six cards, four controllers of which two are converted,
--- their settings, two user accounts and an access log.
+-- their settings and modules, three user accounts and an access log of 307
+-- events (300 of them generated, ten days of traffic at both converted
+-- controllers).
 -- Built on examples/schema/old.sql; @PHOTOS@ stands for the photos' folder.
 
 INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('1', 'Administration');
@@ -50,8 +52,12 @@ INSERT INTO CRFlowData (ControllerNo, EventNo, EventID, EventChannel, ActionDela
 INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (1, 1, 'A', '01');
 INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (1, 2, 'B', '01');
 INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (2, 1, 'H', '01');
+INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (2, 2, 'e', '01');
+INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (1, 3, 'C', '01');
+INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (3, 1, 'A', '01');
 INSERT INTO UserRightsData (LoginID, UserName, LoginPassword) VALUES ('admin', 'Administrator', 'admin');
 INSERT INTO UserRightsData (LoginID, UserName, LoginPassword) VALUES ('guard', 'Night guard', '2468');
+INSERT INTO UserRightsData (LoginID, UserName, LoginPassword) VALUES ('clerk', 'Front desk', '');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-02', '08:01:12', '1-1', '1001', '1');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-02', '08:03:40', '1-2', '1003', '3');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-02', '12:15:05', '1-5', '1001', '1');
@@ -59,3 +65,14 @@ INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-03', '07:58:20', '2-1', '1004', '4');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-03', '08:10:00', '1-1', '????', 'XXXX');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-03', '09:00:00', '9-1', '1005', '5');
+-- Ten days from 4 November, 30 events a day between 07:00 and 16:59, each
+-- card in turn on the readers of controllers 1 and 2 (channels 1 to 4 in,
+-- 5 to 8 out).
+INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo)
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299)
+SELECT date('2026-11-04', '+' || (i / 30) || ' days'),
+       printf('%02d:%02d:%02d', 7 + (i % 30) / 3, (i * 7) % 60, (i * 13) % 60),
+       (1 + i % 2) || '-' || (1 + (i / 2) % 8),
+       '100' || (1 + i % 5),
+       '' || (1 + i % 5)
+FROM n;

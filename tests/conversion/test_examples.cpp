@@ -124,6 +124,27 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
     EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(OperatorNo || ' ' || OperatorCardID, ', ') "
                                   "FROM (SELECT * FROM KV480Operator ORDER BY OperatorNo)"),
               "1 0000000012340001, 4 0000000012340002, 7 0000000012340003");
+    // The last tables of the list: every user; the modules of the converted
+    // controllers but the unknown type.
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData WHERE Supervisor = 1"), "3");
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(ModuleNo || ModuleName, ' ') FROM "
+                                  "(SELECT * FROM ModuleUnit ORDER BY ModuleNo)"),
+              "101PQM20 102GPX-24 201PQM31 202ZNP-3R");
+    // The access log on the doors of the converted controllers: every event
+    // but the placeholder's and the one of a controller that is not converted.
+    const std::string accessLog = "SELECT count(*) FROM IOData";
+    EXPECT_EQ(QueryValue(newPath, accessLog), "305");
+    EXPECT_EQ(QueryValue(newPath, "SELECT DeviceNo || '/' || DoorNo || ' ' || IOStatus || ' ' || "
+                                  "No4 FROM IOData WHERE IODate = '2026-11-02' AND "
+                                  "IOTime = '17:32:51'"),
+              "2/5 22 5");
+
+    // Converted again without emptying: nothing is written twice.
+    window.btnExchang->click();
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData"), "3");
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM ModuleUnit"), "4");
+    EXPECT_EQ(QueryValue(newPath, accessLog), "305");
 }
 
 }  // namespace
