@@ -76,36 +76,36 @@ public:
     // the log); `captionRow`: the language row that heads the status text.
     ConverterLoop(TfrmMain& form, std::string table, int captionRow);
 
-    // Steps 1 and 8: refresh and pump, then `body` inside the converter's
+    // Refresh and pump, then `body` inside the converter's
     // catch-all (a failure is logged with the table and ends the converter
     // quietly), then, outside it, Close of each query of `closeAtEnd` in order.
     void Run(const std::function<void()>& body, std::initializer_list<db::Query*> closeAtEnd);
 
-    // Step 2: when cbxDelete is ticked, runs the emptying statement of the
+    // Emptying: when cbxDelete is ticked, runs the emptying statement of the
     // table (or of `table` when given) on `query` over adoDestination1.
     void Empty(db::Query& query, const std::string& table = {});
     // The emptying statement of `table` on `query`, whatever cbxDelete says
     // (the device converter empties DoorUnit on every run).
     void EmptyTable(db::Query& query, const std::string& table);
-    // Step 3: `query` on adoDestination1 with " SELECT * FROM T " (or the
+    // The write cursor: `query` on adoDestination1 with " SELECT * FROM T " (or the
     // given statement), opened. It becomes the cursor that a failed row's
     // pending change is cancelled on.
     void OpenWriteCursor(db::Query& query, const std::string& statement = {});
-    // Step 4: a lookup query on adoDestination1, opened and, unless `first`
+    // A lookup query on adoDestination1, opened and, unless `first`
     // is false, moved to its first row.
     void OpenLookup(db::Query& query, const std::string& statement, bool first = true);
-    // Step 4 for the Device gate: adqDeviceUnit on its statement, first row.
+    // The Device gate's lookup: adqDeviceUnit on its statement, first row.
     void OpenDeviceGate();
     // The Device gate: the destination's DeviceUnit (as opened by
     // OpenDeviceGate) holds a device of this number.
     bool InDeviceGate(const std::string& controllerNo);
 
-    // Steps 5 and 6: adqMain on adoSource with `statement`, opened on its
+    // The source read: adqMain on adoSource with `statement`, opened on its
     // first row; total = its record count; the bar set to 0..total and the
     // progress window shown.
     void OpenSource(const std::string& statement);
 
-    // Step 7: for each source row, while Cancel is not pressed: count it,
+    // The row loop: for each source row, while Cancel is not pressed: count it,
     // run `rowWork` inside the per-row catch-all (a failure is logged with
     // the table, the row and the reason, and a pending change of the write
     // cursor is cancelled), Next, bar and status text, refresh and pump.

@@ -148,7 +148,7 @@ void TfrmMain::ConvertHolderPhoto() {
     };
 
     try {
-        // Step 1.
+        // Both working paths start as the holder's own photo file.
         try {
             ownFile = TextValue(adqMain.FieldByName("PhotoFileName"));
             strPhotoConvertPath = ownFile;
@@ -159,7 +159,8 @@ void TfrmMain::ConvertHolderPhoto() {
         }
         std::string typeCode = PhotoTypeCode(strPhotoConvertPath);
 
-        // Steps 2 to 5; a failed step leaves both paths empty, so nothing is stored.
+        // The icon, bitmap or other-picture step, only for a file that exists;
+        // a failed step leaves both paths empty, so nothing is stored.
         bool stepFailed = false;
         if (FileExists(strPhotoConvertPath)) {
             // Icon step: the icon drawn on a bitmap, saved as the temporary bitmap.
@@ -224,7 +225,7 @@ void TfrmMain::ConvertHolderPhoto() {
             }
         }
 
-        // Step 6.
+        // The Photo field: cleared, then loaded from the file to store, if any.
         try {
             db::Field& photo = adqHolder.FieldByName("Photo");
             photo.Clear();
