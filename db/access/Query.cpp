@@ -25,6 +25,26 @@ std::string SingleTable(const std::string& sql) {
     return SqlReader::Unquote(table);
 }
 
+// Column kinds that hold the same values. A declared field takes any kind of
+// its family, as databases of other releases and engines differ in exactly
+// this: any integer (bit included), any text, floating point and decimal,
+// date and time, binary.
+int TypeFamily(FieldType type) {
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Boolean: return 1;
+    case FieldType::Memo:
+    case FieldType::String: return 2;
+    case FieldType::Float: return 3;
+    case FieldType::DateTime: return 4;
+    case FieldType::Blob: return 5;
+    case FieldType::Other: break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 Query::~Query() {
@@ -105,7 +125,7 @@ void Query::Open() {
         if (found == rows.columns.end())
             throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
                           declared.name + " not found");
-        if (found->type != declared.type)
+        if (found->type != declared.type && TypeFamily(found->type) != TypeFamily(declared.type))
             throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
                           declared.name + " is of another type than declared");
     }

@@ -2,6 +2,11 @@
 // giving one row, untouched fields kept on update, a department the
 // destination lacks left empty, an old number that is no whole number
 // written with a NULL SequenceNo.
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 #include <QLabel>
 
 #include "conversion/tables/HolderData.h"
@@ -96,6 +101,48 @@ TEST_F(HolderDataTest, DestinationWithoutDeclaredFieldWritesNothing) {
     ConnectFiles(folder.CreateOld(kOld), newFile);
     window->ConvertHolderData();
     EXPECT_FALSE(window->adqHolder.Active());
+    Finish();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData"), "0");
+}
+
+// The new schema's HolderData with some columns changed as `from` -> `to`.
+std::string HolderSchemaWith(std::initializer_list<std::pair<const char*, const char*>> changes) {
+    std::string sql = fixtures::SqlFile("new.sql");
+    for (const auto& [from, to] : changes) {
+        const auto at = sql.find(from);
+        if (at == std::string::npos) throw std::runtime_error(std::string("not in new.sql: ") + from);
+        sql.replace(at, std::string(from).size(), to);
+    }
+    return sql;
+}
+
+// Databases of other releases and SQL Server schemas give HolderData other
+// integer and text kinds than declared: the holders are converted all the
+// same. Only a column of another family keeps the cursor from opening.
+TEST_F(HolderDataTest, ColumnsOfAnotherKindOfTheSameFamilyAreWritten) {
+    const std::string otherKinds = folder.Create(
+        "MARDON.mdb", HolderSchemaWith({{"Enabled SMALLINT DEFAULT 1", "Enabled BIT DEFAULT 1"},
+                                        {"PunchCard SMALLINT", "PunchCard INT"},
+                                        {"CheckMark SMALLINT", "CheckMark TINYINT"},
+                                        {"SequenceNo INT", "SequenceNo BIGINT"},
+                                        {"HolderName VARCHAR(40)", "HolderName NVARCHAR(40)"},
+                                        {"Description VARCHAR(40)", "Description TEXT"}}));
+    ConnectFiles(folder.CreateOld(kOld), otherKinds);
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Select("SELECT HolderNo, HolderName, PunchCard, SequenceNo, Enabled FROM HolderData "
+                     "ORDER BY HolderNo"),
+              (Rows{{"1", "Ann", "1", "1", "1"},
+                    {"2", "Bob", "1", "2", "1"},
+                    {"4", "Dee", "1", "4", "1"},
+                    {"A5", "Eve", "1", "", "1"}}));
+}
+
+TEST_F(HolderDataTest, AColumnOfAnotherFamilyWritesNothing) {
+    const std::string textDate = folder.Create(
+        "MARDON.mdb", HolderSchemaWith({{"Birthday DATETIME", "Birthday VARCHAR(20)"}}));
+    ConnectFiles(folder.CreateOld(kOld), textDate);
+    window->ConvertHolderData();
     Finish();
     EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData"), "0");
 }
