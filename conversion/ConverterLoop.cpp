@@ -34,6 +34,18 @@ std::string PadRight(const std::string& text, std::size_t width) {
     return text + std::string(width - text.size(), ' ');
 }
 
+void SetCopyText(db::Field& field, const std::string& text) {
+    const int width = field.DataType() == db::FieldType::String ? field.Size() : 0;
+    std::size_t end = 0;
+    int characters = 0;
+    for (; end < text.size(); ++end) {
+        // A character starts at every byte that is no UTF-8 continuation byte.
+        const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts && width > 0 && ++characters > width) break;
+    }
+    field.SetAsString(text.substr(0, end));
+}
+
 std::string EmptyingStatement(const std::string& table, bool sqlServer) {
     return sqlServer ? " TRUNCATE TABLE " + table + " " : " DELETE FROM " + table + " ";
 }

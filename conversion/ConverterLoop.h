@@ -49,6 +49,12 @@ std::string TextValue(const db::Field& field);
 // text is left as it is.
 std::string PadRight(const std::string& text, std::size_t width);
 
+// Writes a text that is a copy of another field's value (the display copy
+// of a name in ShowText, a Description taken from a name) cut to the
+// column's width in whole characters, so that a narrower copy column never
+// costs the row. Values that are no copies are written whole (SetAsString).
+void SetCopyText(db::Field& field, const std::string& text);
+
 // " DELETE FROM T ", or " TRUNCATE TABLE T " for a SQL Server destination.
 std::string EmptyingStatement(const std::string& table, bool sqlServer);
 // " SELECT * FROM T ".

@@ -97,7 +97,7 @@ void TfrmMain::ConvertHolderData() {
                         const std::string name = loop.Text("HolderName");
                         adqHolder.FieldByName("HolderNo").SetAsString(key);
                         adqHolder.FieldByName("HolderName").SetAsString(name);
-                        adqHolder.FieldByName("ShowText").SetAsString(name);
+                        SetCopyText(adqHolder.FieldByName("ShowText"), name);
                         adqHolder.FieldByName("DepartmentNo").SetAsString(known ? departmentNo : "");
                         adqHolder.FieldByName("PunchCard").SetAsString("1");
                         // An old number that is no whole number stores NULL

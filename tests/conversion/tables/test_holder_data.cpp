@@ -147,6 +147,25 @@ TEST_F(HolderDataTest, AColumnOfAnotherFamilyWritesNothing) {
     EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData"), "0");
 }
 
+// ShowText is a display copy of the name, narrower than HolderName: a name
+// too long for it is cut there, in whole characters, and the holder is
+// written. A name too long for HolderName itself still fails its row.
+TEST_F(HolderDataTest, ANameLongerThanItsDisplayCopyIsCutThereOnly) {
+    const std::string longName = "Alexandra Montgomery-Smith";         // 26 characters
+    const std::string chinese = "\xE9\x99\xB3\xE5\xA4\xA7\xE6\x96\x87";   // 3 characters
+    const std::string wide = chinese + chinese + chinese + chinese + chinese + chinese;   // 18
+    const std::string tooLong(41, 'x');
+    Connect("INSERT INTO HolderData VALUES ('1', '', '" + longName + "', '', '', '', '');"
+            "INSERT INTO HolderData VALUES ('2', '', '" + wide + "', '', '', '', '');"
+            "INSERT INTO HolderData VALUES ('3', '', '" + tooLong + "', '', '', '', '');",
+            "");
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Select("SELECT HolderNo, HolderName, ShowText FROM HolderData ORDER BY HolderNo"),
+              (Rows{{"1", longName, longName.substr(0, 16)},
+                    {"2", wide, wide.substr(0, 16 * 3)}}));
+}
+
 TEST(SequenceNoText, KeepsWholeNumbersOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"17", "17"},          {"-3", "-3"},         {"007", "007"}, {"", ""},
