@@ -31,6 +31,7 @@ class QToolButton;
 class Panel;
 class TableListModel;
 class OpenDialog;
+class PhotoPathResolver;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -209,6 +210,8 @@ public:
     std::string strPhotoConvertPath;
     std::string strPhotoStorePath;
     std::string strPhotoTempFolder;
+    // Finds the photos named by a Windows installation while holders are converted.
+    std::shared_ptr<PhotoPathResolver> photoPaths;
     void ConvertCardData();
     void ConvertDeviceUnit();
     void ConvertCardAppSet();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include "conversion/ConverterLoop.h"
@@ -76,6 +77,9 @@ void TfrmMain::ConvertHolderData() {
     strPhotoTempFolder = PhotoTempFolder(ProgramFolder());
     strPhotoConvertPath = strPhotoTempFolder + "HolderPhoto.bmp";
     strPhotoStorePath = strPhotoTempFolder + "HolderPhoto.jpg";
+    // Photos named by a Windows installation are looked for below the old database's folder.
+    photoPaths = std::make_shared<PhotoPathResolver>(
+        FolderOfPath(TrimText(edAccessPath01->text().toStdString())));
     loop.Run(
         [&] {
             // The department lookup is opened before HolderData is emptied.
@@ -112,4 +116,5 @@ void TfrmMain::ConvertHolderData() {
             });
         },
         {&adqDepartment, &adqHolder, &adqMain});
+    photoPaths.reset();
 }
