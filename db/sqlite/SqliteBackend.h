@@ -69,6 +69,8 @@ private:
     void Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original);
     long long ExecuteNow(const std::string& sql, const Params& params);
     [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
+    // Why a write transaction cannot be had on the file; "" when it can.
+    std::string WriteRefused();
 
     std::string path_;
     bool writable_ = false;
