@@ -88,6 +88,11 @@ void FreeProgressWindow() {
     std::unique_ptr<TfrmProcess> window(std::exchange(frmProcess, nullptr));
 }
 
+void StopIfRowsLost(const db::Connection& destination) {
+    const std::string lost = destination.RowsLost();
+    if (!lost.empty()) throw db::RowsLostError(lost);
+}
+
 void RefreshAndPump(TfrmMain& form) {
     form.update();
     QCoreApplication::processEvents();
@@ -109,11 +114,14 @@ void ConverterLoop::Run(const std::function<void()>& body,
     Pump();
     try {
         body();
+    } catch (const db::RowsLostError&) {
+        throw;
     } catch (...) {
         Log("conversion stopped", CurrentExceptionText());
     }
     // The closes stand outside the catch-all: a failure here reaches the run.
     for (db::Query* query : closeAtEnd) query->Close();
+    StopIfRowsLost(form_.adoDestination1);
 }
 
 void ConverterLoop::Empty(db::Query& query, const std::string& table) {
@@ -199,6 +207,7 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
                 }
             }
         }
+        StopIfRowsLost(form_.adoDestination1);
         source.Next();
         if (frmProcess != nullptr) frmProcess->prbMain->setValue(counter_);
         ShowStatus();

@@ -85,6 +85,7 @@ public:
     // Refresh and pump, then `body` inside the converter's
     // catch-all (a failure is logged with the table and ends the converter
     // quietly), then, outside it, Close of each query of `closeAtEnd` in order.
+    // Lost rows are never swallowed: a db::RowsLostError reaches the run.
     void Run(const std::function<void()>& body, std::initializer_list<db::Query*> closeAtEnd);
 
     // Emptying: when cbxDelete is ticked, runs the emptying statement of the
@@ -115,6 +116,8 @@ public:
     // run `rowWork` inside the per-row catch-all (a failure is logged with
     // the table, the row and the reason, and a pending change of the write
     // cursor is cancelled), Next, bar and status text, refresh and pump.
+    // When the destination lost rows posted earlier, the loop stops with a
+    // db::RowsLostError, whatever the row work caught itself.
     void ForEachRow(const std::function<void()>& rowWork);
 
     // The text value of a field of the current source row (adqMain).
@@ -160,6 +163,10 @@ void EnsureProgressWindow();
 void FreeProgressWindow();
 // Refresh the main window and let pending messages run.
 void RefreshAndPump(TfrmMain& form);
+
+// Raises db::RowsLostError when the destination lost rows posted earlier (a
+// commit that failed, a full disk).
+void StopIfRowsLost(const db::Connection& destination);
 
 // Logs a failure swallowed by a catch-all outside the loop (the run, the
 // schema step): "velk2mardon: <table>: <where>: <reason>" on stderr.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "db/access/SqlReader.h"
 
@@ -149,13 +150,20 @@ long long Query::ExecSQL() {
 }
 
 void Query::Close() {
-    // The rows posted through this query are committed when it closes.
-    if (connection_ && connection_->Connected() && !table_.empty()) connection_->backend().Commit();
+    // The rows posted through this query are committed when it closes; it
+    // is closed also when that fails, and the failure passed on.
+    std::exception_ptr failure;
+    try {
+        if (connection_ && connection_->Connected() && !table_.empty()) connection_->backend().Commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     DataSet::Close();
     table_.clear();
     keyColumns_.clear();
     rowIds_.clear();
     byRowId_ = false;
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Query::SetParameter(const std::string& name, const Variant& value) {

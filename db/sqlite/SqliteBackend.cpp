@@ -366,7 +366,8 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
         if (inBatch_ && sqlite3_get_autocommit(db_)) {
             // SQLite rolled the whole transaction back (disk full, I/O error).
             inBatch_ = false;
-            throw DbError(std::string(e.what()) + "; the rows written since the last commit were rolled back");
+            if (batchStatements_ > 0)
+                LoseRows(std::string(e.what()) + "; the rows written since the last commit were rolled back");
         }
         throw;
     }
@@ -473,9 +474,14 @@ void SqliteBackend::Commit() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw DbError("cannot commit on " + path_ + ": " + reason +
-                      "; the rows written since the last commit were rolled back");
+        LoseRows("cannot commit on " + path_ + ": " + reason +
+                 "; the rows written since the last commit were rolled back");
     }
+}
+
+void SqliteBackend::LoseRows(const std::string& message) {
+    if (rowsLost_.empty()) rowsLost_ = message;
+    throw RowsLostError(message);
 }
 
 std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable) {
