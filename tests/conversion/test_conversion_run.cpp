@@ -3,6 +3,9 @@
 // recorder and the outcome from the destination file.
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -284,6 +287,51 @@ TEST_F(ConversionRun, ADestinationThatFillsUpStopsTheRunWithABox) {
     EXPECT_EQ(Count("DepartmentData"), "3");
     EXPECT_EQ(QueryValue(newPath, "PRAGMA integrity_check"), "ok");
     EXPECT_TRUE(window.close());
+}
+
+// Files this process writes may not grow past `bytes` while it lives, as on
+// a disk that is full: SQLite's commit, which writes the log of the changed
+// pages, is what fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
+TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
+    fixtures::ExecSql(oldPath,
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                      "INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo) "
+                      "SELECT printf('%05d', i), '', printf('Holder number %05d with a long name', i), "
+                      "'1' FROM n;");
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData", "CardData"});
+    const auto size = std::filesystem::file_size(newPath);
+    {
+        FileSizeLimit full(static_cast<rlim_t>(size + 64 * 1024));
+        Convert();
+    }
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].flags, 0x10);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("HolderData: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(frmProcess, nullptr);
+    ExpectWindowGivenBack();
+    EXPECT_EQ(Count("DepartmentData"), "3");
 }
 
 }  // namespace
