@@ -173,3 +173,7 @@ void StopIfRowsLost(const db::Connection& destination);
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);
 // The reason of the exception being handled, for the log.
 std::string CurrentExceptionText();
+
+// Drops an edit or append that a failed write left pending on `query`, so
+// that nothing half-filled is posted later through it.
+void CancelPendingChange(db::Query& query);
