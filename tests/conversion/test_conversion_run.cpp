@@ -229,6 +229,12 @@ TEST_F(ConversionRun, ClosingTheWindowDuringARunCancelsAndClosesAtTheEnd) {
 
 namespace {
 
+// 3000 holders of the old database, enough to fill a few dozen pages.
+const char* const kManyHolders =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+    "INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo) "
+    "SELECT printf('%05d', i), '', printf('Holder number %05d with a long name', i), '1' FROM n;";
+
 // Connections to one SQLite file opened while it lives hold at most `pages`
 // pages: the file fills up as a full disk would.
 class PageLimit {
@@ -265,11 +271,7 @@ private:
 // its last commit are lost. The run stops with a box naming the table and the
 // reason instead of "OK!!", gives the window back, and keeps what was committed.
 TEST_F(ConversionRun, ADestinationThatFillsUpStopsTheRunWithABox) {
-    fixtures::ExecSql(oldPath,
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                      "INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo) "
-                      "SELECT printf('%05d', i), '', printf('Holder number %05d with a long name', i), "
-                      "'1' FROM n;");
+    fixtures::ExecSql(oldPath, kManyHolders);
     const int pages = std::stoi(QueryValue(newPath, "PRAGMA page_count"));
     fixtures::TickOnly(window, {"DepartmentData", "HolderData", "CardData"});
     {
@@ -314,11 +316,7 @@ private:
 };
 
 TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
-    fixtures::ExecSql(oldPath,
-                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                      "INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo) "
-                      "SELECT printf('%05d', i), '', printf('Holder number %05d with a long name', i), "
-                      "'1' FROM n;");
+    fixtures::ExecSql(oldPath, kManyHolders);
     fixtures::TickOnly(window, {"DepartmentData", "HolderData", "CardData"});
     const auto size = std::filesystem::file_size(newPath);
     {
