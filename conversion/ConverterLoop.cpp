@@ -51,6 +51,18 @@ int WholeNumberOr(const std::string& text, int fallback) {
     return static_cast<int>(value);
 }
 
+void SetCopyText(db::Field& field, const std::string& text) {
+    const int width = field.DataType() == db::FieldType::String ? field.Size() : 0;
+    std::size_t end = 0;
+    int characters = 0;
+    for (; end < text.size(); ++end) {
+        // A character starts at every byte that is no UTF-8 continuation byte.
+        const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts && width > 0 && ++characters > width) break;
+    }
+    field.SetAsString(text.substr(0, end));
+}
+
 std::string EmptyingStatement(const std::string& table, bool sqlServer) {
     return sqlServer ? " TRUNCATE TABLE " + table + " " : " DELETE FROM " + table + " ";
 }
@@ -93,6 +105,11 @@ void FreeProgressWindow() {
     std::unique_ptr<TfrmProcess> window(std::exchange(frmProcess, nullptr));
 }
 
+void StopIfRowsLost(const db::Connection& destination) {
+    const std::string lost = destination.RowsLost();
+    if (!lost.empty()) throw db::RowsLostError(lost);
+}
+
 void RefreshAndPump(TfrmMain& form) {
     form.update();
     QCoreApplication::processEvents();
@@ -114,11 +131,14 @@ void ConverterLoop::Run(const std::function<void()>& body,
     Pump();
     try {
         body();
+    } catch (const db::RowsLostError&) {
+        throw;
     } catch (...) {
         Log("conversion stopped", CurrentExceptionText());
     }
     // The closes stand outside the catch-all: a failure here reaches the run.
     for (db::Query* query : closeAtEnd) query->Close();
+    StopIfRowsLost(form_.adoDestination1);
 }
 
 void ConverterLoop::Empty(db::Query& query, const std::string& table) {
@@ -204,6 +224,7 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
                 }
             }
         }
+        StopIfRowsLost(form_.adoDestination1);
         source.Next();
         if (frmProcess != nullptr) frmProcess->prbMain->setValue(counter_);
         ShowStatus();

@@ -32,6 +32,7 @@ class QToolButton;
 class Panel;
 class TableListModel;
 class OpenDialog;
+class PhotoPathResolver;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -210,6 +211,8 @@ public:
     std::string strPhotoConvertPath;
     std::string strPhotoStorePath;
     std::string strPhotoTempFolder;
+    // Finds the photos named by a Windows installation while holders are converted.
+    std::shared_ptr<PhotoPathResolver> photoPaths;
     void ConvertCardData();
     void ConvertDeviceUnit();
     void ConvertCardAppSet();

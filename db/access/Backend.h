@@ -68,7 +68,11 @@ public:
     // The name in double quotes, a quote inside it doubled.
     virtual std::string QuoteIdentifier(const std::string& name) const { return QuoteName(name); }
     // Makes every posted row durable; called before a run ends, a Cancel, a close.
+    // Raises RowsLostError when rows posted earlier are lost.
     virtual void Commit() {}
+    // Why rows posted earlier were lost on this connection (RowsLostError);
+    // "" while every posted row is safe.
+    virtual std::string RowsLost() const { return {}; }
     // What the connection reaches (file or server) for messages; never a password.
     virtual std::string Describe() const = 0;
 };

@@ -182,7 +182,42 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         batching_ = true;
+        // SQLite keeps its journal beside the file: a file that may be written
+        // in a folder that may not takes no write. A change of the header,
+        // rolled back, tells it now instead of at every row of a run.
+        const std::string failed = WriteRefused();
+        if (!failed.empty()) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw DbError("cannot open database " + path + " for writing: " + failed);
+        }
     }
+}
+
+std::string SqliteBackend::WriteRefused() {
+    std::string reason;
+    bool busy = false;
+    auto run = [&](const char* sql) {
+        if (!reason.empty() || busy) return;
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err) & 0xFF;
+        // Another connection writing now is no refusal: the file takes writes.
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) busy = true;
+        else if (rc != SQLITE_OK) reason = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+    };
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_stmt* raw = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &raw, nullptr) == SQLITE_OK &&
+        sqlite3_step(raw) == SQLITE_ROW)
+        version = sqlite3_column_int(raw, 0);
+    sqlite3_finalize(raw);
+    run("BEGIN IMMEDIATE");
+    run(("PRAGMA user_version = " + std::to_string(version)).c_str());
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return reason;
 }
 
 SqliteBackend::~SqliteBackend() {
@@ -331,7 +366,8 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
         if (inBatch_ && sqlite3_get_autocommit(db_)) {
             // SQLite rolled the whole transaction back (disk full, I/O error).
             inBatch_ = false;
-            throw DbError(std::string(e.what()) + "; the rows written since the last commit were rolled back");
+            if (batchStatements_ > 0)
+                LoseRows(std::string(e.what()) + "; the rows written since the last commit were rolled back");
         }
         throw;
     }
@@ -438,9 +474,14 @@ void SqliteBackend::Commit() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw DbError("cannot commit on " + path_ + ": " + reason +
-                      "; the rows written since the last commit were rolled back");
+        LoseRows("cannot commit on " + path_ + ": " + reason +
+                 "; the rows written since the last commit were rolled back");
     }
+}
+
+void SqliteBackend::LoseRows(const std::string& message) {
+    if (rowsLost_.empty()) rowsLost_ = message;
+    throw RowsLostError(message);
 }
 
 std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable) {

@@ -38,6 +38,7 @@ public:
     Variant LastInsertId() override;
     bool ReadOnly() const override { return !writable_; }
     void Commit() override;
+    std::string RowsLost() const override { return rowsLost_; }
     std::string Describe() const override { return path_; }
 
     // How long a statement waits for another connection's lock.
@@ -69,6 +70,8 @@ private:
     void Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original);
     long long ExecuteNow(const std::string& sql, const Params& params);
     [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
+    // Why a write transaction cannot be had on the file; "" when it can.
+    std::string WriteRefused();
 
     std::string path_;
     bool writable_ = false;
@@ -77,6 +80,8 @@ private:
     bool inBatch_ = false;
     std::chrono::steady_clock::time_point batchStart_;
     int batchStatements_ = 0;
+    std::string rowsLost_;    // why posted rows were lost, once they were
+    [[noreturn]] void LoseRows(const std::string& message);
     static constexpr size_t kCachedStatements = 64;
     std::unordered_map<std::string, Stmt> cache_;
 };

@@ -8,11 +8,13 @@
 
 #include <QByteArray>
 #include <QLineEdit>
+#include <QString>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "ui/LangText.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -145,6 +147,21 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
     EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData"), "3");
     EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM ModuleUnit"), "4");
     EXPECT_EQ(QueryValue(newPath, accessLog), "305");
+}
+
+// The README's steps name the buttons, the access log's row of the table
+// list and the connection test's box as the window shows them, in English
+// and in traditional Chinese, in which the window opens.
+TEST(Examples, TheReadmeNamesWhatTheWindowShows) {
+    const QString readme = QString::fromStdString(ReadFile(std::string(V2M_SOURCE_DIR) + "/README.md"));
+    ASSERT_FALSE(readme.isEmpty());
+    const int rows[] = {14, 17, 18, 19, 30, 35};   // access log, convert, test, close, test's box, Select
+    for (int row : rows) {
+        for (int language : {0, 1}) {
+            const QString caption = DecodeLang(LangText.at(row).at(language), language);
+            EXPECT_TRUE(readme.contains(caption)) << "row " << row << ": " << caption.toStdString();
+        }
+    }
 }
 
 }  // namespace
