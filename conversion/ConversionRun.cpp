@@ -65,7 +65,29 @@ void TfrmMain::btnExchangClick() {
     {
         RunScope scope(runInProgress_);
         PumpWhileWaiting pump(*this);
-        std::string table = "run";   // what the run was doing, for the log
+        std::string table = "run";   // what the run was doing, for the log and the box
+        // Rows that the destination took and then lost end the run with a box
+        // naming the table and the reason; the rows committed before stay.
+        bool lostShown = false;
+        auto reportLostRows = [&](const db::RowsLostError& e) {
+            LogSwallowed(table, "run stopped", e.what());
+            FreeProgressWindow();
+            if (lostShown) return;
+            lostShown = true;
+            AppMessageBox(QString::fromStdString(table + ": " + e.what()),
+                          QStringLiteral("Wrong Message"), MB_OK | MB_ICONSTOP);
+        };
+        auto closeConnections = [&] {
+            for (db::Connection* connection : {&adoSource, &adoDestination1, &adoDestination2}) {
+                try {
+                    connection->Close();
+                } catch (const db::RowsLostError& e) {
+                    reportLostRows(e);
+                } catch (...) {
+                    LogSwallowed(table, "closing a connection", CurrentExceptionText());
+                }
+            }
+        };
         try {
             bShowConnectMsg = false;
             try {
@@ -100,6 +122,7 @@ void TfrmMain::btnExchangClick() {
                             for (const Dispatch& entry : kDispatch) {
                                 if (table == entry.tableName) {
                                     (this->*entry.convert)();
+                                    StopIfRowsLost(adoDestination1);
                                     break;
                                 }
                             }
@@ -109,6 +132,7 @@ void TfrmMain::btnExchangClick() {
 
                     table = "holder clean-up";
                     FixHolderDefaults();
+                    StopIfRowsLost(adoDestination1);
                     table = "run";
                     cdsTable.First();
                     FreeProgressWindow();
@@ -119,6 +143,9 @@ void TfrmMain::btnExchangClick() {
                 adoSource.Close();
                 adoDestination1.Close();
                 adoDestination2.Close();
+            } catch (const db::RowsLostError& e) {
+                reportLostRows(e);
+                closeConnections();
             } catch (...) {
                 // The rest of the run is skipped; the progress window stays for the next run.
                 LogSwallowed(table, "run ended early", CurrentExceptionText());
@@ -131,9 +158,7 @@ void TfrmMain::btnExchangClick() {
             LogSwallowed(table, "failure ignored", CurrentExceptionText());
         }
 
-        adoSource.Close();
-        adoDestination1.Close();
-        adoDestination2.Close();
+        closeConnections();
     }
     // The window was closed during the run: close it now that the run has ended.
     if (closeRequested_) {

@@ -35,6 +35,35 @@ std::string PadRight(const std::string& text, std::size_t width) {
     return text + std::string(width - text.size(), ' ');
 }
 
+int WholeNumberOr(const std::string& text, int fallback) {
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos) return fallback;
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    if (i == text.size()) return fallback;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return fallback;
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648LL) return fallback;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL) return fallback;
+    return static_cast<int>(value);
+}
+
+void SetCopyText(db::Field& field, const std::string& text) {
+    const int width = field.DataType() == db::FieldType::String ? field.Size() : 0;
+    std::size_t end = 0;
+    int characters = 0;
+    for (; end < text.size(); ++end) {
+        // A character starts at every byte that is no UTF-8 continuation byte.
+        const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts && width > 0 && ++characters > width) break;
+    }
+    field.SetAsString(text.substr(0, end));
+}
+
 std::string EmptyingStatement(const std::string& table, bool sqlServer) {
     return sqlServer ? " TRUNCATE TABLE " + table + " " : " DELETE FROM " + table + " ";
 }
@@ -77,6 +106,11 @@ void FreeProgressWindow() {
     std::unique_ptr<TfrmProcess> window(std::exchange(frmProcess, nullptr));
 }
 
+void StopIfRowsLost(const db::Connection& destination) {
+    const std::string lost = destination.RowsLost();
+    if (!lost.empty()) throw db::RowsLostError(lost);
+}
+
 void RefreshAndPump(TfrmMain& form) {
     form.update();
     QCoreApplication::processEvents();
@@ -116,6 +150,8 @@ void ConverterLoop::Run(const std::function<void()>& body,
         db::Connection::AbandonScope source(form_.adoSource, true);
         db::Connection::AbandonScope destination(form_.adoDestination1, true);
         body();
+    } catch (const db::RowsLostError&) {
+        throw;
     } catch (const db::Cancelled&) {
         // Ends the converter as a Cancel before its first row does.
     } catch (...) {
@@ -123,6 +159,7 @@ void ConverterLoop::Run(const std::function<void()>& body,
     }
     // The closes stand outside the catch-all: a failure here reaches the run.
     for (db::Query* query : closeAtEnd) query->Close();
+    StopIfRowsLost(form_.adoDestination1);
 }
 
 void ConverterLoop::Empty(db::Query& query, const std::string& table) {
@@ -223,6 +260,7 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
                 }
             }
         }
+        StopIfRowsLost(form_.adoDestination1);
         source.Next();
         if (source.Eof() || std::chrono::steady_clock::now() - shown >= kRepaintInterval) show();
     }
@@ -264,4 +302,8 @@ void ConverterLoop::UpdateOrAppend(db::Query& cursor, const std::vector<std::str
         if (cursor.Active() && cursor.GetState() != db::DataSet::State::Browse) cursor.Cancel();
         throw;
     }
+}
+
+void CancelPendingChange(db::Query& query) {
+    if (query.Active() && query.GetState() != db::DataSet::State::Browse) query.Cancel();
 }

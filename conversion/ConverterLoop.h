@@ -50,6 +50,15 @@ std::string TextValue(const db::Field& field);
 // text is left as it is.
 std::string PadRight(const std::string& text, std::size_t width);
 
+// `text` read as a decimal whole number (blanks before an optional sign and
+// digits, within the 32-bit range), or `fallback` when it is not one.
+int WholeNumberOr(const std::string& text, int fallback);
+// Writes a text that is a copy of another field's value (the display copy
+// of a name in ShowText, a Description taken from a name) cut to the
+// column's width in whole characters, so that a narrower copy column never
+// costs the row. Values that are no copies are written whole (SetAsString).
+void SetCopyText(db::Field& field, const std::string& text);
+
 // " DELETE FROM T ", or " TRUNCATE TABLE T " for a SQL Server destination.
 std::string EmptyingStatement(const std::string& table, bool sqlServer);
 // " SELECT * FROM T ".
@@ -79,40 +88,43 @@ public:
     // the log); `captionRow`: the language row that heads the status text.
     ConverterLoop(TfrmMain& form, std::string table, int captionRow);
 
-    // Steps 1 and 8: refresh and pump, then `body` inside the converter's
+    // Refresh and pump, then `body` inside the converter's
     // catch-all (a failure is logged with the table and ends the converter
     // quietly), then, outside it, Close of each query of `closeAtEnd` in order.
+    // Lost rows are never swallowed: a db::RowsLostError reaches the run.
     void Run(const std::function<void()>& body, std::initializer_list<db::Query*> closeAtEnd);
 
-    // Step 2: when cbxDelete is ticked, runs the emptying statement of the
+    // Emptying: when cbxDelete is ticked, runs the emptying statement of the
     // table (or of `table` when given) on `query` over adoDestination1.
     void Empty(db::Query& query, const std::string& table = {});
     // The emptying statement of `table` on `query`, whatever cbxDelete says
     // (the device converter empties DoorUnit on every run).
     void EmptyTable(db::Query& query, const std::string& table);
-    // Step 3: `query` on adoDestination1 with " SELECT * FROM T " (or the
+    // The write cursor: `query` on adoDestination1 with " SELECT * FROM T " (or the
     // given statement), opened. It becomes the cursor that a failed row's
     // pending change is cancelled on.
     void OpenWriteCursor(db::Query& query, const std::string& statement = {});
-    // Step 4: a lookup query on adoDestination1, opened and, unless `first`
+    // A lookup query on adoDestination1, opened and, unless `first`
     // is false, moved to its first row.
     void OpenLookup(db::Query& query, const std::string& statement, bool first = true);
-    // Step 4 for the Device gate: adqDeviceUnit on its statement, first row.
+    // The Device gate's lookup: adqDeviceUnit on its statement, first row.
     void OpenDeviceGate();
     // The Device gate: the destination's DeviceUnit (as opened by
     // OpenDeviceGate) holds a device of this number.
     bool InDeviceGate(const std::string& controllerNo);
 
-    // Steps 5 and 6: adqMain on adoSource with `statement`, opened on its
+    // The source read: adqMain on adoSource with `statement`, opened on its
     // first row; total = its record count; the bar set to 0..total and the
     // progress window shown.
     void OpenSource(const std::string& statement);
 
-    // Step 7: for each source row, while Cancel is not pressed: count it,
+    // The row loop: for each source row, while Cancel is not pressed: count it,
     // run `rowWork` inside the per-row catch-all (a failure is logged with
     // the table, the row and the reason, and a pending change of the write
     // cursor is cancelled), Next, then bar and status text, refresh and pump
     // at most every kRepaintInterval and after the last row.
+    // When the destination lost rows posted earlier, the loop stops with a
+    // db::RowsLostError, whatever the row work caught itself.
     void ForEachRow(const std::function<void()>& rowWork);
 
     // The text value of a field of the current source row (adqMain).
@@ -174,8 +186,16 @@ private:
     TfrmMain& form_;
 };
 
+// Raises db::RowsLostError when the destination lost rows posted earlier (a
+// commit that failed, a full disk).
+void StopIfRowsLost(const db::Connection& destination);
+
 // Logs a failure swallowed by a catch-all outside the loop (the run, the
 // schema step): "velk2mardon: <table>: <where>: <reason>" on stderr.
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);
 // The reason of the exception being handled, for the log.
 std::string CurrentExceptionText();
+
+// Drops an edit or append that a failed write left pending on `query`, so
+// that nothing half-filled is posted later through it.
+void CancelPendingChange(db::Query& query);

@@ -99,6 +99,11 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
                 } catch (...) {
                     LogSwallowed(table, "schema step", CurrentExceptionText());
                 }
+                try {
+                    StopIfRowsLost(destinationConnection);
+                } catch (const db::RowsLostError& e) {
+                    throw db::RowsLostError(table + ": " + e.what());
+                }
                 frmProcess->prbMain->setValue(i);
                 SetStatusText("Convert Database " + std::to_string(i) + " / " +
                               std::to_string(count));
@@ -109,6 +114,12 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
         DestinationTableNames.clear();
         templateConnection.Close();
         destinationConnection.Close();
+    } catch (const db::RowsLostError&) {
+        // Rows copied into the destination were lost: the run stops and says so.
+        SetStatusText("");
+        TemplateTableNames.clear();
+        DestinationTableNames.clear();
+        throw;
     } catch (...) {
         LogSwallowed("schema step", "ended early", CurrentExceptionText());
     }

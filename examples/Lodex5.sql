@@ -1,7 +1,9 @@
 -- The old product's database of a small site: three departments, five card
 -- holders (photos in examples/photos/: a JPEG, a bitmap, an icon and one
 -- missing file), six cards, four controllers of which two are converted,
--- their settings, two user accounts and an access log.
+-- their settings and modules, three user accounts and an access log of 307
+-- events (300 of them generated, ten days of traffic at both converted
+-- controllers).
 -- Built on examples/schema/old.sql; @PHOTOS@ stands for the photos' folder.
 
 INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('1', 'Administration');
@@ -25,13 +27,20 @@ INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFl
 INSERT INTO CRTimerData (ControllerNo, TimerNo, StartTime, EndTime, TimerDesc) VALUES (1, 1, '1899-12-30 08:00:00', '1899-12-30 17:30:00', 'Office hours');
 INSERT INTO CRTimerData (ControllerNo, TimerNo, StartTime, EndTime, TimerDesc) VALUES (1, 2, '1899-12-30 00:00:00', '1899-12-30 23:59:00', 'Whole day');
 INSERT INTO CRTimerData (ControllerNo, TimerNo, StartTime, EndTime, TimerDesc) VALUES (2, 1, '1899-12-30 06:00:00', '1899-12-30 22:00:00', 'Shifts');
+INSERT INTO CRTimerData (ControllerNo, TimerNo, StartTime, EndTime, TimerDesc) VALUES (1, 3, '1899-12-30 08:00:00', '1899-12-30 12:00:00', 'Mornings');
+INSERT INTO CRTimerData (ControllerNo, TimerNo, StartTime, EndTime, TimerDesc) VALUES (2, 3, '1899-12-30 07:00:00', '1899-12-30 19:00:00', 'Day shift');
 INSERT INTO CRTimeZoneData (ControllerNo, TimeZoneNo, FirstTimer, SecondTimer, ThirdTimer, TimeZoneDesc) VALUES (1, 1, 1, 0, 0, 'Office');
 INSERT INTO CRTimeZoneData (ControllerNo, TimeZoneNo, FirstTimer, SecondTimer, ThirdTimer, TimeZoneDesc) VALUES (1, 2, 2, 0, 0, 'Always');
 INSERT INTO CRTimeZoneData (ControllerNo, TimeZoneNo, FirstTimer, SecondTimer, ThirdTimer, TimeZoneDesc) VALUES (2, 1, 1, 2, 0, 'Factory');
+INSERT INTO CRTimeZoneData (ControllerNo, TimeZoneNo, FirstTimer, SecondTimer, ThirdTimer, TimeZoneDesc) VALUES (1, 3, 3, 0, 0, 'Mornings');
+INSERT INTO CRTimeZoneData (ControllerNo, TimeZoneNo, FirstTimer, SecondTimer, ThirdTimer, TimeZoneDesc) VALUES (2, 3, 3, 1, 0, 'Day shift');
 INSERT INTO CRHolidayData (ControllerNo, YearMonth, DayType) VALUES (1, '202701', '1000000000000000000000000000000');
 INSERT INTO CRHolidayData (ControllerNo, YearMonth, DayType) VALUES (1, '202702', '0000000000000000000000000000000');
 INSERT INTO CRHolidayData (ControllerNo, YearMonth, DayType) VALUES (2, '202712', '0000000000000000000000001000000');
+-- Only months from the current one on are converted: this one stays ahead.
+INSERT INTO CRHolidayData (ControllerNo, YearMonth, DayType) VALUES (2, '209912', '1000000000000000000000001000000');
 INSERT INTO CRCardData (ControllerNo, MasterCard1Pin, MasterCard1ID, MasterCard2Pin, MasterCard2ID, MasterCard3Pin, MasterCard3ID, EngineerCard1Pin, EngineerCard1ID, EngineerCard2Pin, EngineerCard2ID, EngineerCard3Pin, EngineerCard3ID, OperatorCard1Pin, OperatorCard1ID, OperatorCard2Pin, OperatorCard2ID, OperatorCard3Pin, OperatorCard3ID, OperatorCard4Pin, OperatorCard4ID, OperatorCard5Pin, OperatorCard5ID, OperatorCard6Pin, OperatorCard6ID, OperatorCard7Pin, OperatorCard7ID, OperatorCard8Pin, OperatorCard8ID) VALUES (1, '1111', '0012340001', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '', '');
+INSERT INTO CRCardData (ControllerNo, MasterCard1Pin, MasterCard1ID, MasterCard2Pin, MasterCard2ID, MasterCard3Pin, MasterCard3ID, EngineerCard1Pin, EngineerCard1ID, EngineerCard2Pin, EngineerCard2ID, EngineerCard3Pin, EngineerCard3ID, OperatorCard1Pin, OperatorCard1ID, OperatorCard2Pin, OperatorCard2ID, OperatorCard3Pin, OperatorCard3ID, OperatorCard4Pin, OperatorCard4ID, OperatorCard5Pin, OperatorCard5ID, OperatorCard6Pin, OperatorCard6ID, OperatorCard7Pin, OperatorCard7ID, OperatorCard8Pin, OperatorCard8ID) VALUES (2, '1111', '0012340001', '', '', '', '', '2222', '0012340002', '', '', '', '', '3333', '12340003', '', '', '', '', '', '', '', '', '', '', '', '', '', '');
 INSERT INTO CRAppSetData (ControllerNo, AppSetNo, PassReader1, PassReader2, PassReader3, PassReader4, PassReader5, PassReader6, PassReader7, PassReader8, Door1Out, Door2Out, Door3Out, Door4Out, Door1SecurityPinTZ, Door2SecurityPinTZ, Door3SecurityPinTZ, Door4SecurityPinTZ, Door1PersonPinTZ, Door2PersonPinTZ, Door3PersonPinTZ, Door4PersonPinTZ, Holiday1TZ, Holiday2TZ, Holiday3TZ, Holiday4TZ, Holiday5TZ, Holiday6TZ, Holiday7TZ, Holiday8TZ, Holiday1Out, Holiday2Out, Holiday3Out, Holiday4Out, Holiday5Out, Holiday6Out, Holiday7Out, Holiday8Out, Weekday1TZ, Weekday2TZ, Weekday3TZ, Weekday4TZ, Weekday5TZ, Weekday6TZ, Weekday7TZ, Weekday1Out, Weekday2Out, Weekday3Out, Weekday4Out, Weekday5Out, Weekday6Out, Weekday7Out, AppSetDescription) VALUES (1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Staff');
 INSERT INTO CRAppSetData (ControllerNo, AppSetNo, PassReader1, PassReader2, PassReader3, PassReader4, PassReader5, PassReader6, PassReader7, PassReader8, Door1Out, Door2Out, Door3Out, Door4Out, Door1SecurityPinTZ, Door2SecurityPinTZ, Door3SecurityPinTZ, Door4SecurityPinTZ, Door1PersonPinTZ, Door2PersonPinTZ, Door3PersonPinTZ, Door4PersonPinTZ, Holiday1TZ, Holiday2TZ, Holiday3TZ, Holiday4TZ, Holiday5TZ, Holiday6TZ, Holiday7TZ, Holiday8TZ, Holiday1Out, Holiday2Out, Holiday3Out, Holiday4Out, Holiday5Out, Holiday6Out, Holiday7Out, Holiday8Out, Weekday1TZ, Weekday2TZ, Weekday3TZ, Weekday4TZ, Weekday5TZ, Weekday6TZ, Weekday7TZ, Weekday1Out, Weekday2Out, Weekday3Out, Weekday4Out, Weekday5Out, Weekday6Out, Weekday7Out, AppSetDescription) VALUES (1, 2, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Visitors');
 INSERT INTO CRAppSetData (ControllerNo, AppSetNo, PassReader1, PassReader2, PassReader3, PassReader4, PassReader5, PassReader6, PassReader7, PassReader8, Door1Out, Door2Out, Door3Out, Door4Out, Door1SecurityPinTZ, Door2SecurityPinTZ, Door3SecurityPinTZ, Door4SecurityPinTZ, Door1PersonPinTZ, Door2PersonPinTZ, Door3PersonPinTZ, Door4PersonPinTZ, Holiday1TZ, Holiday2TZ, Holiday3TZ, Holiday4TZ, Holiday5TZ, Holiday6TZ, Holiday7TZ, Holiday8TZ, Holiday1Out, Holiday2Out, Holiday3Out, Holiday4Out, Holiday5Out, Holiday6Out, Holiday7Out, Holiday8Out, Weekday1TZ, Weekday2TZ, Weekday3TZ, Weekday4TZ, Weekday5TZ, Weekday6TZ, Weekday7TZ, Weekday1Out, Weekday2Out, Weekday3Out, Weekday4Out, Weekday5Out, Weekday6Out, Weekday7Out, AppSetDescription) VALUES (2, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Workers');
@@ -43,8 +52,12 @@ INSERT INTO CRFlowData (ControllerNo, EventNo, EventID, EventChannel, ActionDela
 INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (1, 1, 'A', '01');
 INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (1, 2, 'B', '01');
 INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (2, 1, 'H', '01');
+INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (2, 2, 'e', '01');
+INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (1, 3, 'C', '01');
+INSERT INTO CRModuleData (ControllerNo, ModuleID, ModuleType, ModuleModel) VALUES (3, 1, 'A', '01');
 INSERT INTO UserRightsData (LoginID, UserName, LoginPassword) VALUES ('admin', 'Administrator', 'admin');
 INSERT INTO UserRightsData (LoginID, UserName, LoginPassword) VALUES ('guard', 'Night guard', '2468');
+INSERT INTO UserRightsData (LoginID, UserName, LoginPassword) VALUES ('clerk', 'Front desk', '');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-02', '08:01:12', '1-1', '1001', '1');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-02', '08:03:40', '1-2', '1003', '3');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-02', '12:15:05', '1-5', '1001', '1');
@@ -52,3 +65,14 @@ INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-03', '07:58:20', '2-1', '1004', '4');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-03', '08:10:00', '1-1', '????', 'XXXX');
 INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo) VALUES ('2026-11-03', '09:00:00', '9-1', '1005', '5');
+-- Ten days from 4 November, 30 events a day between 07:00 and 16:59, each
+-- card in turn on the readers of controllers 1 and 2 (channels 1 to 4 in,
+-- 5 to 8 out).
+INSERT INTO IOData (IODate, IOTime, IOGateNo, HolderNo, CardNo)
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 299)
+SELECT date('2026-11-04', '+' || (i / 30) || ' days'),
+       printf('%02d:%02d:%02d', 7 + (i % 30) / 3, (i * 7) % 60, (i * 13) % 60),
+       (1 + i % 2) || '-' || (1 + (i / 2) % 8),
+       '100' || (1 + i % 5),
+       '' || (1 + i % 5)
+FROM n;

@@ -9,6 +9,7 @@ packages=(
   libjpeg-dev
   mdbtools mdbtools-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
+  python3
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-arphic-uming fonts-arphic-gbsn00lp

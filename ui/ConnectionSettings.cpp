@@ -86,8 +86,8 @@ void AccessMode(const Side& s) {
     SetInUse({s.edSQLIP, s.edSQLID, s.edSQLPassword, s.edSQLDatabase}, false);
 }
 
-// Steps 1 to 7 of SQL Server mode; the caller then applies the
-// integrated-security rule of both sides.
+// SQL Server mode of one side: the Access rows hidden, the server rows shown
+// and in use; the caller then applies the integrated-security rule of both sides.
 void SqlServerMode(const Side& s) {
     SetVisible({s.edAccessPath, s.edAccessPassword, s.lblAccessPath, s.lblAccessPassword,
                 s.btnOpenAccess},

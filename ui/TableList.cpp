@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -55,17 +56,39 @@ private:
 };
 
 // Hands every event of the grid, its viewport and its scroll bars to the
-// window's grid procedure, which may keep it from the grid.
+// window's grid procedure, which may keep it from the grid. A double click
+// anywhere on the rows' area toggles the current row; a press below the last
+// row is kept from the grid, which would otherwise drop the highlight.
 class TableGridFilter : public QObject {
 public:
     TableGridFilter(TfrmMain& window, QObject* parent) : QObject(parent), window_(window) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QTableView* grid = window_.dgdTable;
+        if (grid != nullptr && watched == grid->viewport()) {
+            switch (event->type()) {
+                case QEvent::MouseButtonDblClick:
+                    // A failure has no catch of its own: the standard box shows it.
+                    RunGuarded([this] { window_.dgdTableDblClick(); });
+                    return !OnRow(grid, event);
+                case QEvent::MouseButtonPress:
+                case QEvent::MouseButtonRelease:
+                    if (!OnRow(grid, event)) return true;
+                    break;
+                default:
+                    break;
+            }
+        }
         return window_.dgdTableWindowProc(event);
     }
 
 private:
+    static bool OnRow(QTableView* grid, QEvent* event) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return grid->indexAt(at).isValid();
+    }
+
     TfrmMain& window_;
 };
 
@@ -135,10 +158,6 @@ void TfrmMain::SetUpTableGrid() {
 
     connect(dgdTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { dgdTableTitleClick(column); });
-    // A failure of the double click has no catch of its own: the standard box shows it.
-    connect(dgdTable, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex&) { RunGuarded([this] { dgdTableDblClick(); }); });
-
     auto* filter = new TableGridFilter(*this, dgdTable);
     dgdTable->installEventFilter(filter);
     dgdTable->viewport()->installEventFilter(filter);

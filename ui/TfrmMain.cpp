@@ -231,8 +231,11 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner, Qt::Window) {
         NoTabStop(browse);
     }
     for (QLineEdit* password :
-         {edAccessPassword01, edAccessPassword02, edSQLPassword01, edSQLPassword02})
+         {edAccessPassword01, edAccessPassword02, edSQLPassword01, edSQLPassword02}) {
         password->setEchoMode(QLineEdit::Password);
+        // "*" for each character, not the style's own mask character.
+        password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    }
     for (QLineEdit* server : {edSQLIP01, edSQLIP02}) server->setText("127.0.0.1");
     for (QLineEdit* login : {edSQLID01, edSQLID02, edSQLPassword01, edSQLPassword02})
         login->setReadOnly(true);
@@ -366,10 +369,13 @@ void TfrmMain::PlaceOnDesktop() {
     }
 }
 
+// Only the first show sets the defaults: a window restored from the taskbar,
+// uncovered by "show desktop" or shown again keeps what the operator typed.
 void TfrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!shown_ && isWindow()) {
-        shown_ = true;
+    if (shown_) return;
+    shown_ = true;
+    if (isWindow()) {
         PlaceOnDesktop();
         // The window system may add its frame only once the window is mapped;
         // a size given in the meantime stays.

@@ -4,6 +4,7 @@
 // test, lookup helpers), conversion/ (run, schema step, converters).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class QToolButton;
 class Panel;
 class TableListModel;
 class OpenDialog;
+class PhotoPathResolver;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -209,12 +211,17 @@ public:
     std::string strPhotoConvertPath;
     std::string strPhotoStorePath;
     std::string strPhotoTempFolder;
+    // Finds the photos named by a Windows installation while holders are converted.
+    std::shared_ptr<PhotoPathResolver> photoPaths;
     void ConvertCardData();
     void ConvertDeviceUnit();
     void ConvertCardAppSet();
     void ConvertTimer();
     void ConvertTimeZone();
     void ConvertHolidayDataType();
+    // The local date that the holiday converter takes its current month from;
+    // tests set a date of their own.
+    std::function<db::DateTime()> Today = &db::DateTime::Today;
     void ConvertKV480Operator();
     void ConvertKV480Door();
     void ConvertKV480AppSet();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 #include "ui/TfrmMain.h"
 
@@ -51,6 +52,13 @@ TfrmProcess::TfrmProcess(QWidget* owner) : QWidget(owner, Qt::Window) {
     QRect area = main != nullptr ? main->frameGeometry() : QRect();
     if (!area.isValid() && screen() != nullptr) area = screen()->availableGeometry();
     if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+
+    // The window belongs to the main window, as a dialog does: the window
+    // system gives it no taskbar or window-switcher entry of its own.
+    if (main != nullptr && main != this && main->windowHandle() != nullptr) {
+        create();
+        windowHandle()->setTransientParent(main->windowHandle());
+    }
 
     show();
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include "conversion/ConverterLoop.h"
@@ -76,6 +77,9 @@ void TfrmMain::ConvertHolderData() {
     strPhotoTempFolder = PhotoTempFolder(ProgramFolder());
     strPhotoConvertPath = strPhotoTempFolder + "HolderPhoto.bmp";
     strPhotoStorePath = strPhotoTempFolder + "HolderPhoto.jpg";
+    // Photos named by a Windows installation are looked for below the old database's folder.
+    photoPaths = std::make_shared<PhotoPathResolver>(
+        FolderOfPath(TrimText(edAccessPath01->text().toStdString())));
     loop.Run(
         [&] {
             // The department lookup is opened before HolderData is emptied.
@@ -97,7 +101,7 @@ void TfrmMain::ConvertHolderData() {
                         const std::string name = loop.Text("HolderName");
                         adqHolder.FieldByName("HolderNo").SetAsString(key);
                         adqHolder.FieldByName("HolderName").SetAsString(name);
-                        adqHolder.FieldByName("ShowText").SetAsString(name);
+                        SetCopyText(adqHolder.FieldByName("ShowText"), name);
                         adqHolder.FieldByName("DepartmentNo").SetAsString(known ? departmentNo : "");
                         adqHolder.FieldByName("PunchCard").SetAsString("1");
                         // An old number that is no whole number stores NULL
@@ -112,4 +116,5 @@ void TfrmMain::ConvertHolderData() {
             });
         },
         {&adqDepartment, &adqHolder, &adqMain});
+    photoPaths.reset();
 }

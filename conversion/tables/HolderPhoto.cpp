@@ -4,15 +4,19 @@
 // file is only read.
 #include "conversion/tables/HolderPhoto.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -122,6 +126,72 @@ std::string PhotoTempFolder(const std::string& programFolder) {
     return {};
 }
 
+PhotoPathResolver::PhotoPathResolver(std::string folder) : folder_(std::move(folder)) {
+    if (folder_.empty()) folder_ = "./";
+    if (folder_.back() != '/') folder_ += '/';
+}
+
+std::string PhotoPathResolver::Resolve(const std::string& stored) {
+    if (FileExists(stored)) return stored;
+    const bool drive = stored.size() >= 2 && std::isalpha(static_cast<unsigned char>(stored[0])) &&
+                       stored[1] == ':';
+    const bool unc = stored.rfind("\\\\", 0) == 0 || stored.rfind("//", 0) == 0;
+    if (!drive && !unc && stored.find('\\') == std::string::npos) return stored;
+
+    std::vector<std::string> parts;
+    std::string part;
+    // A UNC path's server and share stand for the machine the photos were on.
+    int share = unc ? 2 : 0;
+    for (char c : stored.substr(drive ? 2 : 0) + '\\') {
+        if (c != '\\' && c != '/') {
+            part += c;
+            continue;
+        }
+        if (part.empty() || part == ".") {
+            // nothing to add
+        } else if (share > 0) {
+            --share;
+        } else if (part == "..") {
+            parts.clear();   // nothing above the folder is ever reached
+        } else {
+            parts.push_back(part);
+        }
+        part.clear();
+    }
+
+    for (std::size_t first = 0; first < parts.size(); ++first) {
+        std::string path = folder_;
+        for (std::size_t i = first; i < parts.size() && !path.empty(); ++i) {
+            const std::string dir = path;
+            const std::string name = Entry(dir, parts[i]);
+            path = name.empty() ? std::string() : dir + name + (i + 1 < parts.size() ? "/" : "");
+        }
+        if (FileExists(path)) return path;
+    }
+    return stored;
+}
+
+std::string PhotoPathResolver::Entry(const std::string& dir, const std::string& name) {
+    struct stat info {};
+    if (::stat((dir + name).c_str(), &info) == 0) return name;
+    auto listing = listings_.find(dir);
+    if (listing == listings_.end()) {
+        listing = listings_.emplace(dir, std::unordered_map<std::string, std::string>()).first;
+        const QDir folder(QString::fromStdString(dir));
+        for (const QString& entry :
+             folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            listing->second.emplace(entry.toCaseFolded().toStdString(), entry.toStdString());
+    }
+    const auto found =
+        listing->second.find(QString::fromStdString(name).toCaseFolded().toStdString());
+    return found == listing->second.end() ? std::string() : found->second;
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 void TfrmMain::ConvertHolderPhoto() {
     const std::string tempBitmap = strPhotoTempFolder + kTempBitmap;
     const std::string tempJpeg = strPhotoTempFolder + kTempJpeg;
@@ -148,9 +218,10 @@ void TfrmMain::ConvertHolderPhoto() {
     };
 
     try {
-        // Step 1.
+        // Both working paths start as the holder's own photo file.
         try {
             ownFile = TextValue(adqMain.FieldByName("PhotoFileName"));
+            if (photoPaths != nullptr) ownFile = photoPaths->Resolve(ownFile);
             strPhotoConvertPath = ownFile;
             strPhotoStorePath = ownFile;
         } catch (...) {
@@ -159,7 +230,8 @@ void TfrmMain::ConvertHolderPhoto() {
         }
         std::string typeCode = PhotoTypeCode(strPhotoConvertPath);
 
-        // Steps 2 to 5; a failed step leaves both paths empty, so nothing is stored.
+        // The icon, bitmap or other-picture step, only for a file that exists;
+        // a failed step leaves both paths empty, so nothing is stored.
         bool stepFailed = false;
         if (FileExists(strPhotoConvertPath)) {
             // Icon step: the icon drawn on a bitmap, saved as the temporary bitmap.
@@ -224,7 +296,7 @@ void TfrmMain::ConvertHolderPhoto() {
             }
         }
 
-        // Step 6.
+        // The Photo field: cleared, then loaded from the file to store, if any.
         try {
             db::Field& photo = adqHolder.FieldByName("Photo");
             photo.Clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 class QImage;
 
@@ -26,3 +27,34 @@ std::string ProgramFolder();
 // mode 0700. Returns the folder with its trailing "/"; empty when no folder
 // can be had.
 std::string PhotoTempFolder(const std::string& programFolder);
+
+// The photo files that an old installation on Windows named, found on this
+// machine below the old database's folder (where the installation's photo
+// folder is copied). The folders' listings are read once and kept, so every
+// holder's lookup costs the same.
+class PhotoPathResolver {
+public:
+    // `folder`: the old database's folder, with or without its trailing "/".
+    explicit PhotoPathResolver(std::string folder);
+
+    // A path that names a file as given is that file. A Windows path that
+    // names none (a drive letter, a UNC path, or backslashes) is tried below
+    // the folder: its components after the drive or the share, the longest
+    // trailing part first and then shorter ones down to the bare file name,
+    // each component matched without regard to case. Returns the file found,
+    // or the path as given when there is none.
+    std::string Resolve(const std::string& stored);
+
+private:
+    // The name of the entry of `dir` that matches `name` without regard to
+    // case (the exact name first); "" when there is none.
+    std::string Entry(const std::string& dir, const std::string& name);
+
+    std::string folder_;
+    // Per folder: case-folded name -> name on disk.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings_;
+};
+
+// The folder part of a settings path, up to and including its last "/", "\"
+// or ":"; "" when it has none.
+std::string FolderOfPath(const std::string& path);

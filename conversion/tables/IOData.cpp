@@ -1,3 +1,183 @@
+// The access log: every old event placed on the destination's device and door
+// that its gate names, and written only when the destination holds its holder
+// and card. Unless the table was emptied first, the destination is written
+// through a window of one day's rows, reopened at each change of day, where
+// an event already written (same date, time and card) is found and skipped.
+#include "conversion/tables/IOData.h"
+
+#include <array>
+#include <functional>
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+#include "conversion/ConverterLoop.h"
+#include "conversion/tables/HolderData.h"
 #include "ui/TfrmMain.h"
 
-void TfrmMain::ConvertIOData() {}
+std::string IODataSourceStatement(bool byHolderNo) {
+    return PadRight(byHolderNo ? " SELECT IOData.*,HolderData.HolderNo AS JobTitle"
+                               : " SELECT IOData.*,HolderData.JobTitle AS JobTitle",
+                    78) +
+           PadRight("   FROM HolderData RIGHT JOIN IOData ON HolderData.HolderNo = IOData.HolderNo",
+                    78);
+}
+
+ReaderGate ParseGate(const std::string& gate) {
+    const std::size_t dash = gate.find('-');
+    if (dash == std::string::npos) return {};
+    return {WholeNumberOr(gate.substr(0, dash), 0), WholeNumberOr(gate.substr(dash + 1), 0)};
+}
+
+namespace {
+
+constexpr int kLastDevice = 100;
+constexpr int kLastChannel = 10;
+constexpr std::int64_t kLastMillisecondOfDay = 86400000 - 1;
+const char* const kDayWindowStatement =
+    " SELECT * FROM IOData WHERE ( IODate >= :date1 AND IODate <= :date2 ) ";
+
+// The destination's devices 0..100 and the door on each of their channels
+// 0..10 (0: no door), read once per conversion so that no event needs a query.
+struct Readers {
+    std::array<bool, kLastDevice + 1> devices{};
+    std::array<std::array<int, kLastChannel + 1>, kLastDevice + 1> doors{};
+};
+
+bool Within(long long value, int last) { return value >= 0 && value <= last; }
+
+// Reads every row of `table` through `query` with `readRow`. A row that
+// cannot be read is passed over; a load that fails part-way keeps what it
+// has read; the query is closed either way.
+void LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
+               const std::function<void()>& readRow) {
+    try {
+        loop.OpenLookup(query, " SELECT * FROM " + table + " ");
+        for (; !query.Eof(); query.Next()) {
+            try {
+                readRow();
+            } catch (...) {
+                loop.Log(table + " row " + std::to_string(query.RecNo() + 1),
+                         CurrentExceptionText());
+            }
+        }
+    } catch (...) {
+        loop.Log(table, CurrentExceptionText());
+    }
+    query.Close();
+}
+
+Readers LoadReaders(ConverterLoop& loop, db::Query& devices, db::Query& doors) {
+    Readers readers;
+    LoadTable(loop, devices, "DeviceUnit", [&] {
+        const long long device = devices.FieldByName("DeviceNo").AsInteger();
+        if (Within(device, kLastDevice)) readers.devices[device] = true;
+    });
+    LoadTable(loop, doors, "DoorUnit", [&] {
+        const long long device = doors.FieldByName("DeviceNo").AsInteger();
+        const long long channel = doors.FieldByName("DoorChannel").AsInteger();
+        const long long door = doors.FieldByName("DoorNo").AsInteger();
+        if (Within(device, kLastDevice) && Within(channel, kLastChannel))
+            readers.doors[device][channel] = static_cast<int>(door);
+    });
+    return readers;
+}
+
+db::DateTime DayOf(db::DateTime moment) {
+    int year, month, day, hour, minute, second, millisecond;
+    moment.Split(year, month, day, hour, minute, second, millisecond);
+    return db::DateTime::FromParts(year, month, day);
+}
+
+// The write cursor on one day of the destination's events, reopened when an
+// event of another day comes. A day whose window cannot be opened has its
+// events skipped, said once on stderr; the next day opens its own window.
+class DayWindow {
+public:
+    DayWindow(ConverterLoop& loop, db::Query& query) : loop_(loop), query_(query) {}
+
+    // Opens the window on `day` unless it is on that day already; false
+    // when that day's window could not be opened.
+    bool Serve(db::DateTime day) {
+        if (tried_ && day == day_) return open_;
+        tried_ = true;
+        day_ = day;
+        try {
+            query_.ClearParameters();
+            query_.SetParameter("date1", day);
+            query_.SetParameter("date2", db::DateTime{day.msec + kLastMillisecondOfDay});
+            loop_.OpenWriteCursor(query_, kDayWindowStatement);
+            open_ = true;
+        } catch (...) {
+            open_ = false;
+            loop_.Log("day " + day.ToIso(),
+                      "the day's rows could not be read, its events are skipped: " +
+                          CurrentExceptionText());
+        }
+        return open_;
+    }
+
+private:
+    ConverterLoop& loop_;
+    db::Query& query_;
+    bool tried_ = false;
+    bool open_ = false;
+    db::DateTime day_;
+};
+
+}  // namespace
+
+void TfrmMain::ConvertIOData() {
+    ConverterLoop loop(*this, "IOData", 14);
+    loop.Run(
+        [&] {
+            const bool emptied = cbxDelete != nullptr && cbxDelete->isChecked();
+            loop.Empty(adqIOData);
+            const Readers readers = LoadReaders(loop, adqDeviceUnit, adqDoorUnit);
+            DeclareHolderFields(adqHolder);
+            loop.OpenLookup(adqHolder, " SELECT * FROM HolderData ");
+            loop.OpenLookup(adqCard, " SELECT CardNo FROM CardData ");
+            loop.OpenSource(IODataSourceStatement(rtnHolderNo != nullptr && rtnHolderNo->isChecked()));
+            adqIOData.ClearParameters();
+            if (emptied) loop.OpenWriteCursor(adqIOData);
+            DayWindow window(loop, adqIOData);
+            loop.ForEachRow([&] {
+                const db::DateTime day = DayOf(adqMain.FieldByName("IODate").AsDateTime());
+                if (!emptied && !window.Serve(day)) return;
+
+                const ReaderGate gate = ParseGate(loop.Text("IOGateNo"));
+                if (gate.device < 1 || gate.device > 99 || gate.channel < 1 || gate.channel > 8)
+                    return;
+                // Channels 1 to 4 are the entry readers of doors 1 to 4, 5 to 8 their exit readers.
+                const bool exit = gate.channel > 4;
+                const int door = readers.doors[gate.device][exit ? gate.channel - 4 : gate.channel];
+                if (!readers.devices[gate.device] || door <= 0) return;
+
+                const std::string holderNo = loop.Text("JobTitle");
+                if (loop.Text("HolderNo") == "????" || !Locate1(adqHolder, "HolderNo", holderNo))
+                    return;
+                const std::string cardNo = loop.Text("CardNo");
+                if (cardNo == "XXXX" || !Locate1(adqCard, "CardNo", cardNo)) return;
+                const std::string time = loop.Text("IOTime");
+                // The date is compared as it is written, without its time of
+                // day, so that converting again finds what was written before.
+                if (!emptied &&
+                    Locate3(adqIOData, "IODate", "IOTime", "CardNo", day.ToIso(), time, cardNo))
+                    return;
+
+                adqIOData.Append();
+                adqIOData.FieldByName("DeviceNo").SetAsString(std::to_string(gate.device));
+                adqIOData.FieldByName("DoorNo").SetAsString(std::to_string(door));
+                adqIOData.FieldByName("CardNo").SetAsString(cardNo);
+                adqIOData.FieldByName("HolderNo").SetAsString(holderNo);
+                adqIOData.FieldByName("IODate").SetAsDateTime(day);
+                adqIOData.FieldByName("IOTime").SetAsString(time);
+                adqIOData.FieldByName("IOStatus").SetAsString(exit ? "22" : "11");
+                adqIOData.FieldByName("No4").SetAsInteger(gate.channel);
+                adqIOData.Post();
+            });
+            adqIOData.ClearParameters();
+        },
+        // adqCard stays open on the card numbers; its next user sets its own statement.
+        {&adqHolder, &adqIOData, &adqMain});
+}

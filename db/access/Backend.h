@@ -63,24 +63,17 @@ public:
     virtual std::string RowIdColumn() const { return {}; }
     // The identity (or row id) given to the last inserted row; NULL when none.
     virtual Variant LastInsertId() = 0;
-    // Runs the INSERT `sql` into `table` and gives back, in one statement,
-    // the row as stored (each value in the class of `columns`, the table's
-    // columns in order) and its row id. False, with nothing run, when the
-    // backend cannot: the caller then runs Execute and reads the row back.
-    // An empty `stored` means the row was stored but could not be read.
-    virtual bool InsertReturning(const std::string& table, const std::string& sql, const Params& params,
-                                 const std::vector<ColumnInfo>& columns, std::vector<Variant>& stored,
-                                 Variant& rowId) {
-        (void)table, (void)sql, (void)params, (void)columns, (void)stored, (void)rowId;
-        return false;
-    }
 
     virtual bool ReadOnly() const = 0;
     virtual bool IsSqlServer() const { return false; }
     // The name in double quotes, a quote inside it doubled.
     virtual std::string QuoteIdentifier(const std::string& name) const { return QuoteName(name); }
     // Makes every posted row durable; called before a run ends, a Cancel, a close.
+    // Raises RowsLostError when rows posted earlier are lost.
     virtual void Commit() {}
+    // Why rows posted earlier were lost on this connection (RowsLostError);
+    // "" while every posted row is safe.
+    virtual std::string RowsLost() const { return {}; }
     // What the connection reaches (file or server) for messages; never a password.
     virtual std::string Describe() const = 0;
 

@@ -1,6 +1,7 @@
 #include "db/access/Connection.h"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 
 #include "db/access/DataSet.h"
@@ -9,7 +10,11 @@
 namespace db {
 
 Connection::~Connection() {
-    Close();
+    try {
+        Close();
+    } catch (const std::exception& e) {
+        std::cerr << "closing a connection: " << e.what() << "\n";
+    }
     for (Query* query : queries_) query->Detached();
 }
 
@@ -43,13 +48,23 @@ void Connection::PassWhileWaiting() {
 void Connection::Close() {
     if (!backend_) return;
     if (inHandler_) throw DbError("cannot close " + backend_->Describe() + " while a statement waits on it");
-    for (Query* query : queries_) query->Close();
+    std::exception_ptr failure;
+    for (Query* query : queries_) {
+        try {
+            query->Close();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
     try {
         backend_->Commit();
+    } catch (const RowsLostError&) {
+        if (!failure) failure = std::current_exception();
     } catch (const DbError& e) {
         std::cerr << "closing " << backend_->Describe() << ": " << e.what() << "\n";
     }
     backend_.reset();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Connection::GetTableNames(std::vector<std::string>& names) { names = backend().TableNames(); }

@@ -27,8 +27,14 @@ public:
     bool RequireWritable = false;
 
     void Open();               // raises DbError; opening an open connection reopens it
-    void Close();              // closing a closed connection does nothing
+    // Closes every query (committing its rows) and the connection, also when
+    // one of them fails; then raises the first failure. Closing a closed
+    // connection does nothing.
+    void Close();
     bool Connected() const { return backend_ != nullptr; }
+    // Why rows posted on this connection were lost since it opened; "" while
+    // every posted row is safe (see RowsLostError).
+    std::string RowsLost() const { return backend_ ? backend_->RowsLost() : std::string(); }
 
     // Table and view names, system tables excluded, in the engine's order.
     void GetTableNames(std::vector<std::string>& names);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "db/access/SqlReader.h"
 
@@ -23,6 +24,26 @@ std::string SingleTable(const std::string& sql) {
         if (rest.ContainsWord("JOIN") || rest.ContainsWord("UNION")) return {};
     }
     return SqlReader::Unquote(table);
+}
+
+// Column kinds that hold the same values. A declared field takes any kind of
+// its family, as databases of other releases and engines differ in exactly
+// this: any integer (bit included), any text, floating point and decimal,
+// date and time, binary.
+int TypeFamily(FieldType type) {
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Boolean: return 1;
+    case FieldType::Memo:
+    case FieldType::String: return 2;
+    case FieldType::Float: return 3;
+    case FieldType::DateTime: return 4;
+    case FieldType::Blob: return 5;
+    case FieldType::Other: break;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -105,7 +126,7 @@ void Query::Open() {
         if (found == rows.columns.end())
             throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
                           declared.name + " not found");
-        if (found->type != declared.type)
+        if (found->type != declared.type && TypeFamily(found->type) != TypeFamily(declared.type))
             throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
                           declared.name + " is of another type than declared");
     }
@@ -132,13 +153,20 @@ long long Query::ExecSQL() {
 }
 
 void Query::Close() {
-    // The rows posted through this query are committed when it closes.
-    if (connection_ && connection_->Connected() && !table_.empty()) connection_->backend().Commit();
+    // The rows posted through this query are committed when it closes; it
+    // is closed also when that fails, and the failure passed on.
+    std::exception_ptr failure;
+    try {
+        if (connection_ && connection_->Connected() && !table_.empty()) connection_->backend().Commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     DataSet::Close();
     table_.clear();
     keyColumns_.clear();
     rowIds_.clear();
     byRowId_ = false;
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Query::SetParameter(const std::string& name, const Variant& value) {
@@ -247,14 +275,6 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     const std::string table = backend.QuoteIdentifier(table_);
     const std::string insert = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
                                              : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
-    // One statement that inserts and gives back what was stored, where the backend has one.
-    std::vector<Variant> returned;
-    Variant storedId;
-    if (backend.InsertReturning(table_, insert, params, columns_, returned, storedId)) {
-        if (returned.size() == columns_.size()) values = std::move(returned);
-        if (byRowId_) rowIds_.push_back(storedId);
-        return;
-    }
     backend.Execute(insert, params);
     // Read back what the database stored: defaults and identity values.
     const Variant id = backend.LastInsertId();

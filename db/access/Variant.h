@@ -16,6 +16,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Rows that were posted, and counted as written, could not be made durable
+// (a commit that failed, a transaction the engine rolled back on a full disk
+// or an I/O error): they are lost, and the destination takes no more.
+class RowsLostError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // The classes that column types fall into, whatever the database.
 enum class FieldType {
     Other,

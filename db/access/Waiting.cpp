@@ -44,11 +44,6 @@ public:
     }
     std::string RowIdColumn() const override { return inner_->RowIdColumn(); }
     Variant LastInsertId() override { return inner_->LastInsertId(); }
-    bool InsertReturning(const std::string& table, const std::string& sql, const Params& params,
-                         const std::vector<ColumnInfo>& columns, std::vector<Variant>& stored,
-                         Variant& rowId) override {
-        return Call([&] { return inner_->InsertReturning(table, sql, params, columns, stored, rowId); });
-    }
     bool ReadOnly() const override { return inner_->ReadOnly(); }
     bool IsSqlServer() const override { return inner_->IsSqlServer(); }
     std::string QuoteIdentifier(const std::string& name) const override { return inner_->QuoteIdentifier(name); }
@@ -58,6 +53,7 @@ public:
             return true;
         });
     }
+    std::string RowsLost() const override { return inner_->RowsLost(); }
     std::string Describe() const override { return inner_->Describe(); }
     void SetWhileWaiting(std::function<bool()> handler) override { ticker_.Set(std::move(handler)); }
     void Interrupt() override { inner_->Interrupt(); }

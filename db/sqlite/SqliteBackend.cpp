@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "db/access/SqlReader.h"
 #include "db/sqlite/SqliteDialect.h"
 
 namespace db {
@@ -183,7 +182,42 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         batching_ = true;
+        // SQLite keeps its journal beside the file: a file that may be written
+        // in a folder that may not takes no write. A change of the header,
+        // rolled back, tells it now instead of at every row of a run.
+        const std::string failed = WriteRefused();
+        if (!failed.empty()) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw DbError("cannot open database " + path + " for writing: " + failed);
+        }
     }
+}
+
+std::string SqliteBackend::WriteRefused() {
+    std::string reason;
+    bool busy = false;
+    auto run = [&](const char* sql) {
+        if (!reason.empty() || busy) return;
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err) & 0xFF;
+        // Another connection writing now is no refusal: the file takes writes.
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) busy = true;
+        else if (rc != SQLITE_OK) reason = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+    };
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_stmt* raw = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &raw, nullptr) == SQLITE_OK &&
+        sqlite3_step(raw) == SQLITE_ROW)
+        version = sqlite3_column_int(raw, 0);
+    sqlite3_finalize(raw);
+    run("BEGIN IMMEDIATE");
+    run(("PRAGMA user_version = " + std::to_string(version)).c_str());
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return reason;
 }
 
 SqliteBackend::~SqliteBackend() {
@@ -393,7 +427,8 @@ long long SqliteBackend::Write(const std::string& sql, Run run) {
         if (inBatch_ && sqlite3_get_autocommit(db_)) {
             // SQLite rolled the whole transaction back (disk full, I/O error).
             inBatch_ = false;
-            throw DbError(std::string(e.what()) + "; the rows written since the last commit were rolled back");
+            if (batchStatements_ > 0)
+                LoseRows(std::string(e.what()) + "; the rows written since the last commit were rolled back");
         }
         throw;
     }
@@ -404,61 +439,7 @@ long long SqliteBackend::Write(const std::string& sql, Run run) {
 }
 
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
-    // A statement that may change the schema: what is known of tables goes.
-    SqlReader first(sql);
-    if (first.Keyword("CREATE") || first.Keyword("ALTER") || first.Keyword("DROP")) returningFits_.clear();
     return Write(sql, [&] { return ExecuteNow(sql, params); });
-}
-
-bool SqliteBackend::ReturningFits(const std::string& table) {
-    const auto known = returningFits_.find(table);
-    if (known != returningFits_.end()) return known->second;
-    bool fits = false;
-    if (sqlite3_libversion_number() >= 3035000) {
-        sqlite3_stmt* probe = nullptr;
-        const std::string rowId = "SELECT rowid FROM " + QuoteName(table) + " LIMIT 0";
-        fits = sqlite3_prepare_v2(db_, rowId.c_str(), -1, &probe, nullptr) == SQLITE_OK;
-        sqlite3_finalize(probe);
-        probe = nullptr;
-        if (fits && sqlite3_prepare_v2(db_,
-                                       "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
-                                       "tbl_name = ? COLLATE NOCASE",
-                                       -1, &probe, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(probe, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-            fits = sqlite3_step(probe) == SQLITE_ROW && sqlite3_column_int(probe, 0) == 0;
-        } else {
-            fits = false;
-        }
-        sqlite3_finalize(probe);
-    }
-    returningFits_.emplace(table, fits);
-    return fits;
-}
-
-bool SqliteBackend::InsertReturning(const std::string& table, const std::string& sql, const Params& params,
-                                    const std::vector<ColumnInfo>& columns, std::vector<Variant>& stored,
-                                    Variant& rowId) {
-    if (!ReturningFits(table)) return false;
-    const std::string text = sql + " RETURNING rowid, *";
-    stored.clear();
-    rowId = Variant();
-    Write(sql, [&]() -> long long {
-        sqlite3_stmt* const raw = Prepared(text, sql);
-        const Reset reset(raw);
-        Bind(raw, params, sql);
-        int rc = sqlite3_step(raw);
-        if (rc == SQLITE_ROW && sqlite3_column_count(raw) == static_cast<int>(columns.size()) + 1) {
-            rowId = FetchValue(raw, 0, FieldType::Integer);
-            stored.reserve(columns.size());
-            for (size_t i = 0; i < columns.size(); ++i)
-                stored.push_back(FetchValue(raw, static_cast<int>(i + 1), columns[i].type));
-            rc = sqlite3_step(raw);
-        }
-        while (rc == SQLITE_ROW) rc = sqlite3_step(raw);
-        if (rc != SQLITE_DONE) Fail("statement failed", sql);
-        return 1;
-    });
-    return true;
 }
 
 long long SqliteBackend::ExecuteNow(const std::string& sql, const Params& params) {
@@ -558,9 +539,14 @@ void SqliteBackend::Commit() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw DbError("cannot commit on " + path_ + ": " + reason +
-                      "; the rows written since the last commit were rolled back");
+        LoseRows("cannot commit on " + path_ + ": " + reason +
+                 "; the rows written since the last commit were rolled back");
     }
+}
+
+void SqliteBackend::LoseRows(const std::string& message) {
+    if (rowsLost_.empty()) rowsLost_ = message;
+    throw RowsLostError(message);
 }
 
 std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable) {

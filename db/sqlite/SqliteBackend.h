@@ -37,13 +37,9 @@ public:
     std::vector<std::string> KeyColumns(const std::string& table) override;
     std::string RowIdColumn() const override { return "rowid"; }
     Variant LastInsertId() override;
-    // INSERT ... RETURNING, for a table with a row id and no trigger (a
-    // trigger's changes would not be in what RETURNING gives).
-    bool InsertReturning(const std::string& table, const std::string& sql, const Params& params,
-                         const std::vector<ColumnInfo>& columns, std::vector<Variant>& stored,
-                         Variant& rowId) override;
     bool ReadOnly() const override { return !writable_; }
     void Commit() override;
+    std::string RowsLost() const override { return rowsLost_; }
     std::string Describe() const override { return path_; }
     // The handler runs from SQLite's progress callback on the calling thread;
     // a call it abandons is interrupted and raises Cancelled.
@@ -81,10 +77,10 @@ private:
     // Runs a writing statement inside the commit batch.
     template <class Run>
     long long Write(const std::string& sql, Run run);
-    // The table has a row id and no trigger; kept per table until the schema changes.
-    bool ReturningFits(const std::string& table);
-    std::unordered_map<std::string, bool> returningFits_;
+
     [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
+    // Why a write transaction cannot be had on the file; "" when it can.
+    std::string WriteRefused();
 
     static int Progress(void* self);
 
@@ -97,6 +93,8 @@ private:
     bool inBatch_ = false;
     std::chrono::steady_clock::time_point batchStart_;
     int batchStatements_ = 0;
+    std::string rowsLost_;    // why posted rows were lost, once they were
+    [[noreturn]] void LoseRows(const std::string& message);
     static constexpr size_t kCachedStatements = 64;
     std::unordered_map<std::string, Stmt> cache_;
     // The columns of a kept statement, with their declared types as SQLite gives them.

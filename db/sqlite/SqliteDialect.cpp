@@ -116,12 +116,11 @@ std::vector<std::string> TranslateCreate(const std::string& table, const std::st
 
 std::vector<std::string> TranslateAlter(const std::string& table, std::string list) {
     SqlReader t(list);
-    if (t.Keyword("COLUMN")) {
-        // SQLite's own form: one column.
-        if (SplitTopLevel(list).size() <= 1) return {};
-        list = t.Rest();
-    }
+    if (t.Keyword("COLUMN")) list = t.Rest();   // SQLite's own form
     std::vector<std::string> out;
+    // SQLite gives the rows already there a new column's default; Jet and
+    // SQL Server leave them NULL and give the default to new rows only.
+    std::string nulls;
     for (auto& item : SplitTopLevel(list)) {
         std::string column, rest;
         if (MatchIdentity(item, column, rest)) {
@@ -131,8 +130,13 @@ std::vector<std::string> TranslateAlter(const std::string& table, std::string li
             out.push_back(IdentityTrigger(table, column));
         } else {
             out.push_back("ALTER TABLE " + table + " ADD COLUMN " + Trim(item));
+            SqlReader definition(item);
+            const std::string name = definition.Name();
+            if (!name.empty() && definition.ContainsWord("DEFAULT") && !definition.ContainsWord("NOT"))
+                nulls += (nulls.empty() ? "" : ", ") + name + " = NULL";
         }
     }
+    if (!nulls.empty()) out.push_back("UPDATE " + table + " SET " + nulls);
     return out;
 }
 

@@ -1,7 +1,13 @@
 // The convert button as the operator uses it: settings pointed at fixture
 // databases, tables ticked, btnExchang clicked; the boxes come from the
 // recorder and the outcome from the destination file.
+#include <sqlite3.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,6 +226,113 @@ TEST_F(ConversionRun, ClosingTheWindowDuringARunCancelsAndClosesAtTheEnd) {
     EXPECT_EQ(Count("OccupationTitle"), "1");   // the clean-up still ran
     EXPECT_FALSE(window.isVisible());
     ExpectWindowGivenBack();
+}
+
+}  // namespace
+
+namespace {
+
+// 3000 holders of the old database, enough to fill a few dozen pages.
+const char* const kManyHolders =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+    "INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo) "
+    "SELECT printf('%05d', i), '', printf('Holder number %05d with a long name', i), '1' FROM n;";
+
+// Connections to one SQLite file opened while it lives hold at most `pages`
+// pages: the file fills up as a full disk would.
+class PageLimit {
+public:
+    PageLimit(const std::string& path, int pages) {
+        Path() = std::filesystem::canonical(path).string();
+        Pages() = pages;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Apply));
+    }
+    ~PageLimit() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Apply)); }
+    PageLimit(const PageLimit&) = delete;
+    PageLimit& operator=(const PageLimit&) = delete;
+
+private:
+    static std::string& Path() {
+        static std::string path;
+        return path;
+    }
+    static int& Pages() {
+        static int pages = 0;
+        return pages;
+    }
+    static int Apply(sqlite3* db, char**, const sqlite3_api_routines*) {
+        const char* file = sqlite3_db_filename(db, "main");
+        if (file != nullptr && Path() == file) {
+            const std::string limit = "PRAGMA max_page_count = " + std::to_string(Pages());
+            sqlite3_exec(db, limit.c_str(), nullptr, nullptr, nullptr);
+        }
+        return SQLITE_OK;
+    }
+};
+
+// The destination fills up while holders are written: the rows it took since
+// its last commit are lost. The run stops with a box naming the table and the
+// reason instead of "OK!!", gives the window back, and keeps what was committed.
+TEST_F(ConversionRun, ADestinationThatFillsUpStopsTheRunWithABox) {
+    fixtures::ExecSql(oldPath, kManyHolders);
+    const int pages = std::stoi(QueryValue(newPath, "PRAGMA page_count"));
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData", "CardData"});
+    {
+        PageLimit full(newPath, pages + 10);
+        Convert();
+    }
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Wrong Message");
+    EXPECT_EQ(boxes.boxes[0].flags, 0x10);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("HolderData: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains("full")) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(frmProcess, nullptr);
+    ExpectWindowGivenBack();
+    EXPECT_EQ(Count("DepartmentData"), "3");
+    EXPECT_EQ(QueryValue(newPath, "PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(window.close());
+}
+
+// Files this process writes may not grow past `bytes` while it lives, as on
+// a disk that is full: SQLite's commit, which writes the log of the changed
+// pages, is what fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
+TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
+    fixtures::ExecSql(oldPath, kManyHolders);
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData", "CardData"});
+    const auto size = std::filesystem::file_size(newPath);
+    {
+        FileSizeLimit full(static_cast<rlim_t>(size + 64 * 1024));
+        Convert();
+    }
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].flags, 0x10);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("HolderData: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(frmProcess, nullptr);
+    ExpectWindowGivenBack();
+    EXPECT_EQ(Count("DepartmentData"), "3");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/fsuid.h>
+#include <sys/types.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -321,6 +324,46 @@ TEST_F(ConnectionTest, ASecondTestClosesWhatTheFirstLeftOpen) {
     ClickTest();
     ExpectSuccessBox(1);
     ExpectConnected(true, true, false);
+}
+
+}  // namespace
+
+namespace {
+
+// File permission checks of this thread as an ordinary user while it lives,
+// so that a folder's mode binds also when the tests run as root.
+class OrdinaryUserFiles {
+public:
+    OrdinaryUserFiles() : previous_(static_cast<uid_t>(setfsuid(kNobody))) {}
+    ~OrdinaryUserFiles() { setfsuid(previous_); }
+    OrdinaryUserFiles(const OrdinaryUserFiles&) = delete;
+    OrdinaryUserFiles& operator=(const OrdinaryUserFiles&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    uid_t previous_;
+};
+
+// SQLite keeps its journal beside the file: a destination file that may be
+// written in a folder that may not takes no write, and is a connection error
+// as a read-only file is, not a run that fails row by row.
+TEST_F(ConnectionTest, ADestinationInAFolderThatCannotBeWrittenIsAConnectionError) {
+    const auto all = fs::perms::all;
+    fs::permissions(dir.path().toStdString(), all & ~(fs::perms::group_write | fs::perms::others_write));
+    fs::permissions(sourcePath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(destinationPath, all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    fs::permissions(destinationDir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    {
+        OrdinaryUserFiles asUser;
+        ClickTest();
+    }
+    fs::permissions(destinationDir, all);
+    ExpectErrorBox("Mardon4C", 1);
+
+    // The same file in a folder that can be written connects.
+    ClickTest();
+    ExpectSuccessBox(1);
 }
 
 }  // namespace

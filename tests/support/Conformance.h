@@ -327,7 +327,7 @@ TYPED_TEST_P(DataAccessRead, TableAndIndexListsAndRefusedStatements) {
     EXPECT_FALSE(q.Active());
 }
 
-TYPED_TEST_P(DataAccessRead, DeclaredFieldsMustMatchTheTable) {
+TYPED_TEST_P(DataAccessRead, DeclaredFieldsMustMatchTheTableByTypeFamily) {
     db::Connection conn;
     this->Connect(conn, ReadFixture());
     struct Case {
@@ -338,7 +338,19 @@ TYPED_TEST_P(DataAccessRead, DeclaredFieldsMustMatchTheTable) {
         {"DeviceNo", FieldType::Integer, true},
         {"devicename", FieldType::String, true},
         {"Kind", FieldType::SmallInt, true},
-        {"Kind", FieldType::Integer, false},       // another class
+        // another kind of the same family: integers (bit included), texts
+        {"Kind", FieldType::Integer, true},
+        {"DeviceNo", FieldType::SmallInt, true},
+        {"LinkFlag", FieldType::SmallInt, true},
+        {"Kind", FieldType::Boolean, true},
+        {"Notes", FieldType::String, true},
+        {"DeviceName", FieldType::Memo, true},
+        // another family
+        {"Rate", FieldType::Integer, false},
+        {"DeviceName", FieldType::Integer, false},
+        {"Installed", FieldType::String, false},
+        {"Picture", FieldType::String, false},
+        {"Kind", FieldType::DateTime, false},
         {"Missing", FieldType::String, false},
     };
     for (const Case& c : cases) {
@@ -375,7 +387,7 @@ REGISTER_TYPED_TEST_SUITE_P(DataAccessRead, FieldsHaveTheirClassSizeAndValue, Nu
                             FieldsByNameIgnoreCaseAndMissingOnesRaise, NavigationOverRowsAndOverAnEmptyResult,
                             LocateMatchesWholeValuesAsTheColumnsType, DayWindowSelectsExactlyThatDay,
                             ProgramDialectStatementsRun, TableAndIndexListsAndRefusedStatements,
-                            DeclaredFieldsMustMatchTheTable, ClosingTheConnectionClosesItsQueries);
+                            DeclaredFieldsMustMatchTheTableByTypeFamily, ClosingTheConnectionClosesItsQueries);
 
 // ------------------------------------------------------------------ writing
 

@@ -1,4 +1,7 @@
 // The main window's layout, its start state, the two resize rules and closing.
+#include <functional>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -6,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -175,15 +179,44 @@ TEST_F(MainWindow, StartState) {
     EXPECT_EQ(window->windowTitle(), "To MARDON-4C DataBase [2011-04-19] [R0102]");
 }
 
-TEST_F(MainWindow, ShowingAgainRestoresTheDefaults) {
-    window->edAccessPath01->setText("/data/old.mdb");
-    window->edSQLDatabase02->setText("OTHER");
-    window->bConnectOK = true;
-    window->hide();
-    window->show();
-    EXPECT_EQ(window->edAccessPath01->text(), "C:\\Program Files\\VELK4C-V3\\Lodex5.mdb");
-    EXPECT_EQ(window->edSQLDatabase02->text(), "MARDON");
-    EXPECT_FALSE(window->bConnectOK);
+// Only the first show sets the defaults: a restore from the taskbar, a
+// "show desktop" or a window shown again keeps what the operator set.
+TEST_F(MainWindow, ShowingAgainKeepsTheOperatorsSettings) {
+    struct Case {
+        const char* name;
+        std::function<void(TfrmMain&)> showAgain;
+    } cases[] = {
+        {"hidden and shown", [](TfrmMain& w) { w.hide(); w.show(); }},
+        {"minimised and restored", [](TfrmMain& w) { w.showMinimized(); w.showNormal(); }},
+        {"show event of the window system",
+         [](TfrmMain& w) {
+             QShowEvent shown;
+             QApplication::sendEvent(&w, &shown);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->edAccessPath01->setText("/data/old.mdb");
+        window->rbutMSQL02->click();
+        window->edSQLDatabase02->setText("OTHER");
+        window->bConnectOK = true;
+        c.showAgain(*window);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->edAccessPath01->text(), "/data/old.mdb");
+        EXPECT_TRUE(window->rbutMSQL02->isChecked());
+        EXPECT_TRUE(window->edSQLIP02->isVisible());
+        EXPECT_EQ(window->edSQLDatabase02->text(), "OTHER");
+        EXPECT_TRUE(window->bConnectOK);
+    }
+}
+
+TEST_F(MainWindow, PasswordEditsShowAStarForEachCharacter) {
+    for (QLineEdit* password : {window->edAccessPassword01, window->edAccessPassword02,
+                                window->edSQLPassword01, window->edSQLPassword02}) {
+        SCOPED_TRACE(password->objectName().toStdString());
+        password->setText("pw1");
+        EXPECT_EQ(password->displayText(), "***");
+    }
 }
 
 TEST_F(MainWindow, OuterSizeAndTheWidthsThatFollowFromIt) {

@@ -1,8 +1,11 @@
 // The progress window: its look, Cancel, and that the operator cannot close it.
+#include <utility>
+
 #include <QCloseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "ui/TfrmMain.h"
@@ -79,6 +82,24 @@ TEST(ProgressWindow, FreedWithItsOwnerItIsNoLongerTheProgressWindow) {
     frmProcess = new TfrmProcess(owner.get());
     owner.reset();
     EXPECT_EQ(frmProcess, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Made by the run without an owner, the window still belongs to the main
+// window: no taskbar or window-switcher entry of its own.
+TEST(ProgressWindow, BelongsToTheMainWindowForTheWindowSystem) {
+    TfrmMain main;
+    TfrmMain* previousMain = std::exchange(frmMain, &main);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto window = std::make_unique<TfrmProcess>();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), main.windowHandle());
+    window.reset();
+    frmMain = previousMain;
 }
 
 }  // namespace

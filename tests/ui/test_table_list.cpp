@@ -158,6 +158,31 @@ TEST_F(TableListTest, DoubleClickTogglesTheRowUnderTheMouse) {
     EXPECT_TRUE(window.cdsTable.IsEmpty());
 }
 
+// Below the last row there is no row to pick: a click there keeps the
+// current row highlighted, and a double click there toggles the current row.
+TEST_F(TableListTest, BelowTheRowsClicksKeepAndDoubleClicksToggleTheCurrentRow) {
+    window.dgdTable->verticalHeader()->setDefaultSectionSize(20);
+    QApplication::processEvents();
+    QWidget* rows = window.dgdTable->viewport();
+    QRect last = window.dgdTable->visualRect(window.drsTable->index(16, 0));
+    QPoint below(last.center().x(), last.bottom() + 10);
+    ASSERT_LT(below.y(), rows->height());
+    auto highlighted = [&](int row) {
+        return window.dgdTable->selectionModel()->isRowSelected(row, QModelIndex());
+    };
+
+    window.cdsTable.MoveTo(3);
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(window.cdsTable.RecNo(), 3);
+    EXPECT_TRUE(highlighted(3));
+    EXPECT_EQ(Ticks(), kDefaultTicks);
+
+    QTest::mouseDClick(rows, Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_EQ(Ticks(), "11101111111111011");
+    EXPECT_EQ(window.cdsTable.RecNo(), 3);
+    EXPECT_TRUE(highlighted(3));
+}
+
 TEST_F(TableListTest, WheelMovesTheCurrentRowAndNeverScrolls) {
     // Rows tall enough for the grid to have something to scroll.
     window.dgdTable->verticalHeader()->setDefaultSectionSize(60);

@@ -2,6 +2,11 @@
 // giving one row, untouched fields kept on update, a department the
 // destination lacks left empty, an old number that is no whole number
 // written with a NULL SequenceNo.
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 #include <QLabel>
 
 #include "conversion/tables/HolderData.h"
@@ -98,6 +103,67 @@ TEST_F(HolderDataTest, DestinationWithoutDeclaredFieldWritesNothing) {
     EXPECT_FALSE(window->adqHolder.Active());
     Finish();
     EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData"), "0");
+}
+
+// The new schema's HolderData with some columns changed as `from` -> `to`.
+std::string HolderSchemaWith(std::initializer_list<std::pair<const char*, const char*>> changes) {
+    std::string sql = fixtures::SqlFile("new.sql");
+    for (const auto& [from, to] : changes) {
+        const auto at = sql.find(from);
+        if (at == std::string::npos) throw std::runtime_error(std::string("not in new.sql: ") + from);
+        sql.replace(at, std::string(from).size(), to);
+    }
+    return sql;
+}
+
+// Databases of other releases and SQL Server schemas give HolderData other
+// integer and text kinds than declared: the holders are converted all the
+// same. Only a column of another family keeps the cursor from opening.
+TEST_F(HolderDataTest, ColumnsOfAnotherKindOfTheSameFamilyAreWritten) {
+    const std::string otherKinds = folder.Create(
+        "MARDON.mdb", HolderSchemaWith({{"Enabled SMALLINT DEFAULT 1", "Enabled BIT DEFAULT 1"},
+                                        {"PunchCard SMALLINT", "PunchCard INT"},
+                                        {"CheckMark SMALLINT", "CheckMark TINYINT"},
+                                        {"SequenceNo INT", "SequenceNo BIGINT"},
+                                        {"HolderName VARCHAR(40)", "HolderName NVARCHAR(40)"},
+                                        {"Description VARCHAR(40)", "Description TEXT"}}));
+    ConnectFiles(folder.CreateOld(kOld), otherKinds);
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Select("SELECT HolderNo, HolderName, PunchCard, SequenceNo, Enabled FROM HolderData "
+                     "ORDER BY HolderNo"),
+              (Rows{{"1", "Ann", "1", "1", "1"},
+                    {"2", "Bob", "1", "2", "1"},
+                    {"4", "Dee", "1", "4", "1"},
+                    {"A5", "Eve", "1", "", "1"}}));
+}
+
+TEST_F(HolderDataTest, AColumnOfAnotherFamilyWritesNothing) {
+    const std::string textDate = folder.Create(
+        "MARDON.mdb", HolderSchemaWith({{"Birthday DATETIME", "Birthday VARCHAR(20)"}}));
+    ConnectFiles(folder.CreateOld(kOld), textDate);
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData"), "0");
+}
+
+// ShowText is a display copy of the name, narrower than HolderName: a name
+// too long for it is cut there, in whole characters, and the holder is
+// written. A name too long for HolderName itself still fails its row.
+TEST_F(HolderDataTest, ANameLongerThanItsDisplayCopyIsCutThereOnly) {
+    const std::string longName = "Alexandra Montgomery-Smith";         // 26 characters
+    const std::string chinese = "\xE9\x99\xB3\xE5\xA4\xA7\xE6\x96\x87";   // 3 characters
+    const std::string wide = chinese + chinese + chinese + chinese + chinese + chinese;   // 18
+    const std::string tooLong(41, 'x');
+    Connect("INSERT INTO HolderData VALUES ('1', '', '" + longName + "', '', '', '', '');"
+            "INSERT INTO HolderData VALUES ('2', '', '" + wide + "', '', '', '', '');"
+            "INSERT INTO HolderData VALUES ('3', '', '" + tooLong + "', '', '', '', '');",
+            "");
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Select("SELECT HolderNo, HolderName, ShowText FROM HolderData ORDER BY HolderNo"),
+              (Rows{{"1", longName, longName.substr(0, 16)},
+                    {"2", wide, wide.substr(0, 16 * 3)}}));
 }
 
 TEST(SequenceNoText, KeepsWholeNumbersOnly) {

@@ -7,8 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "conversion/JpegEncoder.h"
 #include "conversion/tables/HolderPhoto.h"
@@ -152,6 +154,45 @@ TEST(PhotoTempFolder, IsTheProgramFolderWhenWritableElseAPrivateOne) {
     EXPECT_EQ(PhotoTempFolder("/nonexistent-program-folder/"), folder.Folder() + "/velk2mardon/");
 }
 
+// Photo paths of a Windows installation, looked for below the old database's
+// folder with its photo folder copied beside it.
+TEST(PhotoPathResolver, FindsWindowsPathsBelowTheOldDatabasesFolder) {
+    fixtures::FixtureFolder root;
+    const std::string base = root.Path("site") + "/";
+    for (const char* dir : {"site", "site/Photos", "site/VELK4C", "site/VELK4C/Photos", "site/share"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root.Path(dir))));
+    for (const char* file : {"site/Photos/0042.jpg", "site/VELK4C/Photos/0042.jpg", "site/0099.jpg",
+                             "site/x.jpg", "site/share/0500.jpg", "outside.jpg"})
+        WriteFile(root.Path(file), file);
+
+    PhotoPathResolver resolver(base);
+    const std::string own = base + "Photos/0042.jpg";
+    struct Case {
+        std::string stored;
+        std::string found;   // "" : the path as given
+    } cases[] = {
+        {"C:\\Program Files\\VELK4C-V3\\Photos\\0042.jpg", base + "Photos/0042.jpg"},
+        {"\\\\server\\share\\Photos\\0042.jpg", base + "Photos/0042.jpg"},
+        {"\\\\server\\share\\0500.jpg", ""},                     // the share is no folder here
+        {"Photos\\0042.jpg", base + "Photos/0042.jpg"},              // backslashes alone
+        {"c:\\PHOTOS\\0042.JPG", base + "Photos/0042.jpg"},          // case differences
+        {"C:/Photos/0042.jpg", base + "Photos/0042.jpg"},              // drive with slashes
+        {"D:\\VELK4C\\Photos\\0042.jpg", base + "VELK4C/Photos/0042.jpg"},   // longest first
+        {"D:\\Other\\VELK4C\\Photos\\0042.jpg", base + "VELK4C/Photos/0042.jpg"},
+        {"C:\\Somewhere\\Else\\0099.JPG", base + "0099.jpg"},        // down to the bare name
+        {"C:\\Photos\\..\\..\\0099.jpg", base + "0099.jpg"},
+        {"..\\outside.jpg", ""},                                      // never above the folder
+        {"C:\\Photos\\0100.jpg", ""},                               // not there: no photo
+        {"/elsewhere/x.jpg", ""},                                     // no Windows path
+        {own, own},                                                   // a file as given
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(resolver.Resolve(c.stored), c.found.empty() ? c.stored : c.found);
+    }
+}
+
 // Both scenarios write and delete the temporary files in the program folder,
 // so they run one after the other in one test.
 class HolderPhotoTest : public ConverterFixture {};
@@ -245,6 +286,23 @@ TEST_F(HolderPhotoTest, StoresEachKindOfPhoto) {
     Finish();
     EXPECT_EQ(Select("SELECT HolderNo, HolderName, hex(Photo) FROM HolderData ORDER BY HolderNo"),
               (Rows{{"1", "Kept", "0102"}, {"2", "New", ""}}));
+}
+
+// The old database's folder holds the installation's photo folder: holders
+// whose photos a Windows path names are written with them, and a Windows
+// path that names nothing here leaves no photo, also on an updated holder.
+TEST_F(HolderPhotoTest, WindowsPhotoPathsAreFoundBesideTheOldDatabase) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder.Path("Photos"))));
+    ASSERT_TRUE(Picture(21, 13, Qt::blue).save(QString::fromStdString(folder.Path("Photos/0042.jpg")), "JPEG"));
+    Connect(HolderRow("1", "C:\\Program Files\\VELK4C-V3\\PHOTOS\\0042.JPG") +
+                HolderRow("2", "\\\\server\\photos\\0043.jpg"),
+            "INSERT INTO HolderData (HolderNo, Photo) VALUES ('2', X'0102');");
+    window->edAccessPath01->setText(QString::fromStdString(oldPath));
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Value("SELECT Photo FROM HolderData WHERE HolderNo = '1'"),
+              ReadFile(folder.Path("Photos/0042.jpg")));
+    EXPECT_EQ(Value("SELECT Photo IS NULL FROM HolderData WHERE HolderNo = '2'"), "1");
 }
 
 }  // namespace

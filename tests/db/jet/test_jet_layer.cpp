@@ -104,7 +104,8 @@ TEST_F(JetLayerTest, TableAndIndexListsDeclaredFieldsAndMissingTables) {
         {"UnitsInStock", FieldType::SmallInt, 0, true},
         {"Discontinued", FieldType::Boolean, 0, true},
         {"ProductID", FieldType::AutoInc, 0, true},
-        {"UnitsInStock", FieldType::Integer, 0, false},
+        {"UnitsInStock", FieldType::Integer, 0, true},    // another integer kind
+        {"UnitsInStock", FieldType::String, 10, false},   // another family
         {"NoSuchColumn", FieldType::String, 10, false},
     };
     for (const auto& c : cases) {

@@ -288,6 +288,51 @@ TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
     EXPECT_EQ(order, (std::vector<std::string>{"a1", "b2", "new3"}));
 }
 
+// As on Jet and SQL Server, a column added with a default leaves the rows
+// already there NULL and gives the default to new rows only; a NOT NULL
+// column gives it to every row.
+TEST(SqliteDialect, AddedColumnsLeaveExistingRowsNullAndDefaultNewOnes) {
+    struct Case {
+        const char* alter;
+        const char* existing;   // the added columns of the old row, then of a new row
+        const char* added;
+    } cases[] = {
+        {" ALTER TABLE T ADD Kind SMALLINT DEFAULT '0',Num INT DEFAULT '0',Note VARCHAR(5) ", "||",
+         "0|0|"},
+        {" ALTER TABLE T ADD Kind SMALLINT DEFAULT '0' ", "", "0"},
+        {"ALTER TABLE T ADD COLUMN Kind INT DEFAULT 5", "", "5"},
+        {"ALTER TABLE T ADD COLUMN Kind INT NOT NULL DEFAULT 5", "5", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alter);
+        SqliteFiles files;
+        const std::string path = files.MakeFile({"CREATE TABLE T (Name VARCHAR(10))", "INSERT INTO T VALUES ('old')"});
+        db::Connection conn;
+        conn.ConnectionString = SqliteFiles::JetString(path);
+        conn.RequireWritable = true;
+        conn.Open();
+        db::Query q;
+        q.SetConnection(&conn);
+        q.SQL.Add(c.alter);
+        q.ExecSQL();
+        q.SQL.Clear();
+        q.SQL.Add(" SELECT * FROM T ");
+        q.Open();
+        q.Append();
+        q.FieldByName("Name").SetAsString("new");
+        q.Post();
+        auto added = [&q] {
+            std::string values;
+            for (int i = 1; i < q.FieldCount(); ++i) values += (i > 1 ? "|" : "") + q.Fields(i).AsString();
+            return values;
+        };
+        q.First();
+        EXPECT_EQ(added(), c.existing);
+        q.Next();
+        EXPECT_EQ(added(), c.added);
+    }
+}
+
 TEST(SqliteDialect, WideTablesOfTheSchemaStepAreCreatedAndExtended) {
     SqliteFiles files;
     db::Connection conn;
