@@ -167,7 +167,7 @@ void BuildOld(const std::string& path, const Sizes& s) {
         return {};
     });
     db.Fill("CardData", s.holders, [&](const std::string& c, const std::string&, long long r) -> std::string {
-        if (c == "CardNo") return Number("C", r, digits);
+        if (c == "CardNo") return std::to_string(5000000 + r);   // card numbers are numbers
         if (c == "CardID") return std::to_string(7000000 + r);
         if (c == "GetCardHolder") return std::to_string(100000 + r);
         return {};
@@ -190,7 +190,7 @@ void BuildOld(const std::string& path, const Sizes& s) {
         }
         if (c == "IOGateNo") return std::to_string(1 + r % s.controllers) + "-" + std::to_string(1 + r / 7 % 8);
         if (c == "HolderNo") return std::to_string(100000 + holder);
-        if (c == "CardNo") return Number("C", holder, digits);
+        if (c == "CardNo") return std::to_string(5000000 + holder);
         return {};
     });
     db.Fill("ControllerData", s.controllers, [&](const std::string& c, const std::string& t, long long r) -> std::string {
@@ -223,6 +223,8 @@ void BuildOld(const std::string& path, const Sizes& s) {
                         return std::to_string(n);
                     }
                     if (c == "DayType") return std::string(30, '0') + "1";
+                    if (c == "ModuleType") return std::string(1, "ABEHIJ"[r % 6]);
+                    if (c == "ModuleModel") return "01";
                     if (c == "StartTime") return "08:00:00";
                     if (c == "EndTime") return "18:00:00";
                     if (c.find("CardPin") != std::string::npos || c.find("Pin") != std::string::npos) return "0000";

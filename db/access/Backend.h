@@ -63,6 +63,16 @@ public:
     virtual std::string RowIdColumn() const { return {}; }
     // The identity (or row id) given to the last inserted row; NULL when none.
     virtual Variant LastInsertId() = 0;
+    // The one row of a statement, each value in the class given at its
+    // position in `types`; false when the statement gives no row, more than
+    // one, or another number of columns.
+    virtual bool ReadRow(const std::string& sql, const Params& params, const std::vector<FieldType>& types,
+                         std::vector<Variant>& row) {
+        RowSet rows = Select(sql, params);
+        if (rows.rows.size() != 1 || rows.columns.size() != types.size()) return false;
+        row = std::move(rows.rows[0]);
+        return true;
+    }
 
     virtual bool ReadOnly() const = 0;
     virtual bool IsSqlServer() const { return false; }

@@ -437,9 +437,12 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
     // The field list: names joined by ";".
     std::vector<int> columns;
     std::string list;
-    std::stringstream in(keyFields);
-    for (std::string name; std::getline(in, name, ';');) {
-        name = TrimControls(name);
+    for (size_t begin = 0; begin <= keyFields.size();) {
+        size_t end = keyFields.find(';', begin);
+        if (end == std::string::npos) end = keyFields.size();
+        const std::string name = TrimControls(keyFields.substr(begin, end - begin));
+        begin = end + 1;
+        if (end == keyFields.size() && name.empty() && !columns.empty()) break;   // a closing ";"
         Field* field = FindField(name);
         if (!field) throw DbError("Locate: no field \"" + name + "\"");
         columns.push_back(field->Index());

@@ -283,11 +283,15 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     try {
         if (!backend.RowIdColumn().empty() && !id.isNull()) {
             const std::string rowId = backend.RowIdColumn();
-            stored = backend.Select("SELECT " + rowId + ", * FROM " + table + " WHERE " + rowId + " = ?", {{"", id}});
-            found = stored.rows.size() == 1;
-            if (found) {
-                stored.rows[0].erase(stored.rows[0].begin());
-                stored.columns.erase(stored.columns.begin());
+            // The row read as the snapshot holds its columns: no column
+            // descriptions are built for it, as a row is posted many times.
+            std::vector<FieldType> types{FieldType::Integer};
+            for (const ColumnInfo& c : columns_) types.push_back(c.type);
+            std::vector<Variant> row;
+            if (backend.ReadRow("SELECT " + rowId + ", * FROM " + table + " WHERE " + rowId + " = ?", {{"", id}},
+                                types, row)) {
+                row.erase(row.begin());
+                values = std::move(row);
             }
         } else {
             std::string where;

@@ -44,6 +44,10 @@ public:
     }
     std::string RowIdColumn() const override { return inner_->RowIdColumn(); }
     Variant LastInsertId() override { return inner_->LastInsertId(); }
+    bool ReadRow(const std::string& sql, const Params& params, const std::vector<FieldType>& types,
+                 std::vector<Variant>& row) override {
+        return Call([&] { return inner_->ReadRow(sql, params, types, row); });
+    }
     bool ReadOnly() const override { return inner_->ReadOnly(); }
     bool IsSqlServer() const override { return inner_->IsSqlServer(); }
     std::string QuoteIdentifier(const std::string& name) const override { return inner_->QuoteIdentifier(name); }

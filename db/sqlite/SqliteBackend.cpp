@@ -438,6 +438,25 @@ long long SqliteBackend::Write(const std::string& sql, Run run) {
     return changed;
 }
 
+bool SqliteBackend::ReadRow(const std::string& sql, const Params& params, const std::vector<FieldType>& types,
+                            std::vector<Variant>& row) {
+    ticker_.Start();
+    mayAbandon_ = true;
+    BeforeStatement(sql);
+    sqlite3_stmt* const raw = Prepared(sql, sql);
+    const Reset reset(raw);
+    Bind(raw, params, sql);
+    int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("cannot read rows", sql);
+    if (rc == SQLITE_DONE || sqlite3_column_count(raw) != static_cast<int>(types.size())) return false;
+    row.clear();
+    row.reserve(types.size());
+    for (size_t i = 0; i < types.size(); ++i) row.push_back(FetchValue(raw, static_cast<int>(i), types[i]));
+    rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail("cannot read rows", sql);
+    return rc == SQLITE_DONE;
+}
+
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     return Write(sql, [&] { return ExecuteNow(sql, params); });
 }

@@ -37,6 +37,8 @@ public:
     std::vector<std::string> KeyColumns(const std::string& table) override;
     std::string RowIdColumn() const override { return "rowid"; }
     Variant LastInsertId() override;
+    bool ReadRow(const std::string& sql, const Params& params, const std::vector<FieldType>& types,
+                 std::vector<Variant>& row) override;
     bool ReadOnly() const override { return !writable_; }
     void Commit() override;
     std::string RowsLost() const override { return rowsLost_; }
