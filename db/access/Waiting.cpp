@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace db {
@@ -17,6 +18,57 @@ bool WaitTicker::Tick() {
 bool WaitTicker::Now() {
     last_ = std::chrono::steady_clock::now();
     return handler_ && handler_();
+}
+
+void RunWhileTicking(WaitTicker& ticker, const std::function<void()>& work, const std::function<void()>& interrupt,
+                     const std::string& what) {
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        ended.notify_one();
+    });
+    // However this function is left, the work has ended first.
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    } join{worker};
+    bool abandon = false;
+    std::exception_ptr handlerFailure;
+    ticker.Start();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!ended.wait_for(lock, kWaitTick, [&] { return done; })) {
+        lock.unlock();
+        try {
+            abandon = ticker.Now() || abandon;
+        } catch (...) {
+            // The work cannot be left running: it is stopped, and the
+            // handler's failure passed on once it has ended.
+            handlerFailure = std::current_exception();
+            abandon = true;
+        }
+        // Asked again on every tick, in case the first came before the
+        // work had started its statement.
+        if (abandon && interrupt) interrupt();
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+    if (handlerFailure) std::rethrow_exception(handlerFailure);
+    if (failure) {
+        if (abandon && interrupt) throw Cancelled("the call on " + what + " was abandoned");
+        std::rethrow_exception(failure);
+    }
 }
 
 namespace {
@@ -67,53 +119,8 @@ private:
     auto Call(Work work) -> decltype(work()) {
         if (!ticker_.Active()) return work();
         std::optional<decltype(work())> result;
-        std::exception_ptr failure;
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false;
-        std::thread worker([&] {
-            try {
-                result.emplace(work());
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            const std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-            ended.notify_one();
-        });
-        // However this function is left, the call has ended first.
-        struct Join {
-            std::thread& thread;
-            ~Join() {
-                if (thread.joinable()) thread.join();
-            }
-        } join{worker};
-        bool abandon = false;
-        std::exception_ptr handlerFailure;
-        ticker_.Start();
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!ended.wait_for(lock, kWaitTick, [&] { return done; })) {
-            lock.unlock();
-            try {
-                abandon = ticker_.Now() || abandon;
-            } catch (...) {
-                // The call cannot be left running: it is stopped, and the
-                // handler's failure passed on once it has ended.
-                handlerFailure = std::current_exception();
-                abandon = true;
-            }
-            // Asked again on every tick, in case the first came before the
-            // call had started its statement.
-            if (abandon) inner_->Interrupt();
-            lock.lock();
-        }
-        lock.unlock();
-        worker.join();
-        if (handlerFailure) std::rethrow_exception(handlerFailure);
-        if (failure) {
-            if (abandon) throw Cancelled("the call on " + inner_->Describe() + " was abandoned");
-            std::rethrow_exception(failure);
-        }
+        RunWhileTicking(ticker_, [&] { result.emplace(work()); }, [this] { inner_->Interrupt(); },
+                        inner_->Describe());
         return std::move(*result);
     }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "db/access/Backend.h"
 
@@ -47,6 +48,14 @@ private:
     WhileWaiting handler_;
     std::chrono::steady_clock::time_point last_;
 };
+
+// Runs `work` on a worker thread while the calling thread calls the
+// ticker's handler every kWaitTick. When the handler asks for the work to be
+// abandoned, `interrupt` (if any) is called on every tick until the work
+// ends; a work that then fails raises Cancelled. Without `interrupt` the
+// work always runs to its end. The work's own failure is passed on.
+void RunWhileTicking(WaitTicker& ticker, const std::function<void()>& work, const std::function<void()>& interrupt,
+                     const std::string& what);
 
 // `inner` behind a backend whose calls run on a worker thread while a
 // handler is set (on the calling thread, as they are, while none is).

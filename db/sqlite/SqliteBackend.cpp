@@ -181,6 +181,9 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
         // keeps that cheap and a committed row survives a crash of the program.
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // The log is copied into the file by Commit, not inside the commit
+        // that fills it, so that a caller waiting for it keeps ticking.
+        sqlite3_wal_hook(db_, &SqliteBackend::WalCommitted, this);
         batching_ = true;
         // SQLite keeps its journal beside the file: a file that may be written
         // in a folder that may not takes no write. A change of the header,
@@ -552,6 +555,27 @@ Variant SqliteBackend::LastInsertId() {
 }
 
 void SqliteBackend::Commit() {
+    CommitBatch();
+    if (checkpointDue_) Checkpoint();
+}
+
+int SqliteBackend::WalCommitted(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) static_cast<SqliteBackend*>(self)->checkpointDue_ = true;
+    return SQLITE_OK;
+}
+
+void SqliteBackend::Checkpoint() {
+    checkpointDue_ = false;
+    // Committed rows are safe in the log whatever becomes of the copy: a
+    // copy that cannot be made now is made by a later one.
+    const auto copy = [this] { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); };
+    if (ticker_.Active())
+        RunWhileTicking(ticker_, copy, {}, path_);
+    else
+        copy();
+}
+
+void SqliteBackend::CommitBatch() {
     if (!inBatch_) return;
     inBatch_ = false;
     if (sqlite3_get_autocommit(db_)) return;

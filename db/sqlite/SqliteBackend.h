@@ -85,6 +85,14 @@ private:
     std::string WriteRefused();
 
     static int Progress(void* self);
+    // The commit batch, committed.
+    void CommitBatch();
+    // Notes when the write-ahead log has grown enough to be copied into the file.
+    static int WalCommitted(void* self, sqlite3* db, const char* name, int pages);
+    // Copies the log into the file, on a worker thread while the caller ticks.
+    void Checkpoint();
+    static constexpr int kCheckpointPages = 1000;
+    bool checkpointDue_ = false;
 
     std::string path_;
     bool writable_ = false;
