@@ -29,6 +29,23 @@ void Connection::SetWhileWaiting(WhileWaiting handler) {
     PassWhileWaiting();
 }
 
+void Connection::RunWhileWaiting(const std::function<void()>& work) {
+    if (!whileWaiting_ || inHandler_) {
+        work();
+        return;
+    }
+    WaitTicker ticker;
+    ticker.Set([this] {
+        inHandler_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{inHandler_};
+        return whileWaiting_();
+    });
+    RunWhileTicking(ticker, work, {}, backend_ ? backend_->Describe() : std::string());
+}
+
 void Connection::PassWhileWaiting() {
     if (!backend_) return;
     if (!whileWaiting_) {

@@ -49,6 +49,9 @@ public:
     // abandon a call is followed only inside an AbandonScope that allows it.
     // An empty handler removes it.
     void SetWhileWaiting(WhileWaiting handler);
+    // Runs `work`, which does not use the database, on a worker thread while
+    // the handler keeps being called (at once, on this thread, without one).
+    void RunWhileWaiting(const std::function<void()>& work);
 
     // While it lives, a call of the connection is abandoned (or not) when the
     // handler asks for it; the earlier setting comes back with its end.

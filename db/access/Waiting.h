@@ -29,7 +29,7 @@ public:
     using DbError::DbError;
 };
 
-constexpr std::chrono::milliseconds kWaitTick{30};
+constexpr std::chrono::milliseconds kWaitTick{20};
 
 // Calls the handler when kWaitTick has passed since the call began or since
 // the handler's last call.
