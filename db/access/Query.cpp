@@ -161,6 +161,14 @@ void Query::Close() {
     } catch (...) {
         failure = std::current_exception();
     }
+    // Letting go of a million rows takes a tenth of a second: a large
+    // snapshot is freed while the caller's handler keeps running.
+    constexpr size_t kLargeSnapshot = 100000;
+    if (connection_ && rows_.size() >= kLargeSnapshot) {
+        std::vector<std::vector<Variant>> rows;
+        rows.swap(rows_);
+        connection_->RunWhileWaiting([&rows] { std::vector<std::vector<Variant>>().swap(rows); });
+    }
     DataSet::Close();
     table_.clear();
     keyColumns_.clear();
