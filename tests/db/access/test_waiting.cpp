@@ -29,18 +29,23 @@ std::string Busy(long long rows) {
 struct Kind {
     const char* name;
     std::function<std::string(SqliteFiles&)> connectionString;   // "" when not available here
+    const char* table;   // a table of the database and its row count
+    int rows;
 };
 
 const Kind kKinds[] = {
-    {"SQLite file", [](SqliteFiles& files) { return SqliteFiles::JetString(files.MakeFile({"CREATE TABLE T (a INT)"})); }},
+    {"SQLite file", [](SqliteFiles& files) { return SqliteFiles::JetString(files.MakeFile({"CREATE TABLE T (a INT)"})); },
+     "T", 0},
     {"Jet file",
-     [](SqliteFiles&) { return HaveJetSamples() ? fixtures::JetConnectionString(jettest::Jet3File()) : std::string(); }},
+     [](SqliteFiles&) { return HaveJetSamples() ? fixtures::JetConnectionString(jettest::Jet3File()) : std::string(); },
+     "Order Details", 2155},
     {"ODBC",
      [](SqliteFiles& files) {
          odbc_test::RegisterDrivers({{"V2M SQLite3", odbc_test::SqliteOdbcLibrary()}});
          if (odbc_test::SqliteOdbcLibrary().empty()) return std::string();
          return "Driver={V2M SQLite3};Database=" + files.MakeFile({"CREATE TABLE T (a INT)"});
-     }},
+     },
+     "T", 0},
 };
 
 TEST(WhileWaiting, TheHandlerRunsOnTheCallingThreadAndMayAbandonTheCall) {
@@ -60,6 +65,13 @@ TEST(WhileWaiting, TheHandlerRunsOnTheCallingThreadAndMayAbandonTheCall) {
         });
         db::Query q;
         q.SetConnection(&conn);
+
+        // A table is read as without a handler (the Jet file's from its reader child).
+        q.SQL.Add(std::string(" SELECT * FROM [") + kind.table + "] ");
+        q.Open();
+        EXPECT_EQ(q.RecordCount(), kind.rows);
+        q.Close();
+        q.SQL.Clear();
 
         // Outside a scope that allows it, the call goes on to its end.
         q.SQL.Add(Busy(3000000));
