@@ -473,10 +473,12 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
         auto built = std::make_unique<LocateIndex>();
         built->name = list;
         built->columns = columns;
-        built->keys.reserve(rows_.size());
-        for (size_t r = 0; r < rows_.size(); ++r) built->keys.push_back(RowKey(*built, static_cast<int>(r)));
-        built->Grow();
-        for (size_t r = 0; r < rows_.size(); ++r) built->Add(static_cast<int>(r), built->keys[r]);
+        RunOverRows(rows_.size(), [&] {
+            built->keys.reserve(rows_.size());
+            for (size_t r = 0; r < rows_.size(); ++r) built->keys.push_back(RowKey(*built, static_cast<int>(r)));
+            built->Grow();
+            for (size_t r = 0; r < rows_.size(); ++r) built->Add(static_cast<int>(r), built->keys[r]);
+        });
         indexes_.push_back(std::move(built));
         index = indexes_.back().get();
     }

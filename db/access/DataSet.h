@@ -125,6 +125,13 @@ protected:
     void CancelPending();
     // The table or statement for messages; "" for an in-memory dataset.
     virtual std::string Describe() const;
+    // Runs work over all `rows` rows that uses no database (an index built,
+    // rows freed); a dataset on a connection keeps its caller's handler
+    // running meanwhile when there are many.
+    virtual void RunOverRows(size_t rows, const std::function<void()>& work) {
+        (void)rows;
+        work();
+    }
 
     std::vector<ColumnInfo> columns_;
     std::vector<std::vector<Variant>> rows_;

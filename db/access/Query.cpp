@@ -78,6 +78,15 @@ void Query::Detached() {
     connection_ = nullptr;
 }
 
+void Query::RunOverRows(size_t rows, const std::function<void()>& work) {
+    // Below this many rows the work ends sooner than a worker thread starts.
+    constexpr size_t kManyRows = 50000;
+    if (connection_ && rows >= kManyRows)
+        connection_->RunWhileWaiting(work);
+    else
+        work();
+}
+
 std::string Query::Describe() const {
     if (!table_.empty()) return table_;
     return {};
@@ -161,14 +170,10 @@ void Query::Close() {
     } catch (...) {
         failure = std::current_exception();
     }
-    // Letting go of a million rows takes a tenth of a second: a large
-    // snapshot is freed while the caller's handler keeps running.
-    constexpr size_t kLargeSnapshot = 100000;
-    if (connection_ && rows_.size() >= kLargeSnapshot) {
-        std::vector<std::vector<Variant>> rows;
-        rows.swap(rows_);
-        connection_->RunWhileWaiting([&rows] { std::vector<std::vector<Variant>>().swap(rows); });
-    }
+    // Letting go of a million rows takes a tenth of a second.
+    std::vector<std::vector<Variant>> rows;
+    rows.swap(rows_);
+    RunOverRows(rows.size(), [&rows] { std::vector<std::vector<Variant>>().swap(rows); });
     DataSet::Close();
     table_.clear();
     keyColumns_.clear();

@@ -51,6 +51,7 @@ protected:
     void ApplyDelete(int row, const std::vector<Variant>& values) override;
 
     std::string Describe() const override;
+    void RunOverRows(size_t rows, const std::function<void()>& work) override;
 
 private:
     friend class Connection;
