@@ -98,7 +98,9 @@ void ConverterLoop::Run(const std::function<void()>& body,
     try {
         body();
     } catch (...) {
-        Log("conversion stopped", CurrentExceptionText());
+        const std::string reason = CurrentExceptionText();
+        Log("conversion stopped", reason);
+        form_.FailedTables.emplace_back(table_, reason);
     }
     // The closes stand outside the catch-all: a failure here reaches the run.
     for (db::Query* query : closeAtEnd) query->Close();
