@@ -231,3 +231,7 @@ void ConverterLoop::UpdateOrAppend(db::Query& cursor, const std::vector<std::str
         throw;
     }
 }
+
+void CancelPendingChange(db::Query& query) {
+    if (query.Active() && query.GetState() != db::DataSet::State::Browse) query.Cancel();
+}

@@ -160,3 +160,7 @@ void RefreshAndPump(TfrmMain& form);
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);
 // The reason of the exception being handled, for the log.
 std::string CurrentExceptionText();
+
+// Drops an edit or append that a failed write left pending on `query`, so
+// that nothing half-filled is posted later through it.
+void CancelPendingChange(db::Query& query);

@@ -1,3 +1,140 @@
+// Card application sets: for every old card whose holder is known and that the
+// destination's CardData holds, one CardAppSet row per device of the device
+// gate's set, the application-set number taken from the holder's string.
+// Rows are only added: an existing row of the same card, device and number is
+// left alone, and no row is ever changed.
+#include "conversion/tables/CardAppSet.h"
+
+#include <limits>
+
+#include "conversion/ConverterLoop.h"
 #include "ui/TfrmMain.h"
 
-void TfrmMain::ConvertCardAppSet() {}
+namespace {
+
+// Optional leading blanks, an optional sign, then decimal digits only, in the
+// 64-bit range.
+bool ToInteger(const std::string& text, long long& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i == text.size()) return false;
+    const unsigned long long limit =
+        static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + (negative ? 1 : 0);
+    unsigned long long magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        const unsigned digit = static_cast<unsigned>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+// Up to `count` characters from character `first` (0-based); a UTF-8
+// sequence counts as one character and is never split.
+std::string Characters(const std::string& text, std::size_t first, std::size_t count) {
+    auto next = [&](std::size_t at) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        return at;
+    };
+    std::size_t begin = 0;
+    for (std::size_t n = 0; n < first && begin < text.size(); ++n) begin = next(begin);
+    std::size_t end = begin;
+    for (std::size_t n = 0; n < count && end < text.size(); ++n) end = next(end);
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string CardAppSetSourceStatement() {
+    return PadRight(" SELECT T2.CardNo,T1.AppSetData", 61) +
+           PadRight("   FROM CardData T2,HolderData T1", 61) +
+           "  WHERE ( T1.HolderNo = T2.GetCardHolder" + std::string(19, ' ') + ") " +
+           PadRight("  ORDER BY T2.CardNo", 61);
+}
+
+std::string CardAppSetStatement(const std::string& cardNumber) {
+    return " SELECT * FROM CardAppSet WHERE CardNo = " + cardNumber + " ";
+}
+
+std::string NormalisedCardNumber(const std::string& text) {
+    long long value = 0;
+    if (!ToInteger(text, value)) value = 0;
+    const bool negative = value < 0;
+    std::string digits = std::to_string(value);
+    if (negative) digits.erase(0, 1);
+    const std::string sign = negative ? "-" : "";
+    if (digits.size() <= 15) return sign + digits;
+    // Exponent form: 15 significant digits, rounded half away from zero,
+    // trailing zeros dropped, the exponent without sign or leading zeros.
+    std::size_t exponent = digits.size() - 1;
+    std::string kept = digits.substr(0, 15);
+    if (digits[15] >= '5') {
+        std::size_t at = kept.size();
+        while (at > 0 && kept[at - 1] == '9') kept[--at] = '0';
+        if (at == 0) {
+            kept.insert(0, "1");
+            kept.pop_back();
+            ++exponent;
+        } else {
+            ++kept[at - 1];
+        }
+    }
+    while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+    const std::string fraction = kept.size() > 1 ? "." + kept.substr(1) : "";
+    return sign + kept.substr(0, 1) + fraction + "E" + std::to_string(exponent);
+}
+
+std::string AppSetNumber(const std::string& appSets, long long deviceNo) {
+    // A slice that starts beyond the string is empty.
+    if (deviceNo > static_cast<long long>(appSets.size())) return "0";
+    const std::size_t first = deviceNo <= 1 ? 0 : static_cast<std::size_t>(deviceNo * 2 - 2);
+    long long number = 0;
+    if (!ToInteger(Characters(appSets, first, 2), number)) number = 0;
+    return std::to_string(number);
+}
+
+void TfrmMain::ConvertCardAppSet() {
+    ConverterLoop loop(*this, "CardAppSet", 4);
+    loop.Run(
+        [&] {
+            loop.Empty(adqCardAppSet);
+            loop.OpenDeviceGate();
+            loop.OpenLookup(adqCard, " SELECT * FROM CardData ", false);
+            loop.OpenSource(CardAppSetSourceStatement());
+            loop.ForEachRow([&] {
+                const std::string cardNo = NormalisedCardNumber(adqMain.FieldByName("CardNo").AsString());
+                if (!Locate1(adqCard, "CardNo", cardNo)) return;
+                // One card's rows only, so that each existence test searches
+                // this card alone however large CardAppSet grows.
+                loop.OpenWriteCursor(adqCardAppSet, CardAppSetStatement(cardNo));
+                const std::string appSets = loop.Text("AppSetData");
+                for (adqDeviceUnit.First(); !adqDeviceUnit.Eof();) {
+                    std::string deviceNo;
+                    try {
+                        deviceNo = adqDeviceUnit.FieldByName("DeviceNo").AsString();
+                        const std::string appSetNo =
+                            AppSetNumber(appSets, adqDeviceUnit.FieldByName("DeviceNo").AsInteger());
+                        if (!Locate3(adqCardAppSet, "CardNo", "DeviceNo", "AppSetNo", cardNo, deviceNo,
+                                     appSetNo)) {
+                            adqCardAppSet.Append();
+                            adqCardAppSet.FieldByName("CardNo").SetAsString(cardNo);
+                            adqCardAppSet.FieldByName("DeviceNo").SetAsString(deviceNo);
+                            adqCardAppSet.FieldByName("AppSetNo").SetAsString(appSetNo);
+                            adqCardAppSet.Post();
+                        }
+                    } catch (...) {
+                        loop.Log("card " + cardNo + " device " + deviceNo, CurrentExceptionText());
+                        CancelPendingChange(adqCardAppSet);
+                    }
+                    adqDeviceUnit.Next();
+                    loop.Pump();
+                }
+            });
+        },
+        {&adqCard, &adqDeviceUnit, &adqCardAppSet, &adqMain});
+}

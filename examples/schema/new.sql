@@ -104,6 +104,7 @@ CREATE TABLE CardAppSet (
   DeviceNo INT,
   AppSetNo INT
 );
+CREATE INDEX CardAppSet_CardNo ON CardAppSet (CardNo);
 CREATE TABLE Timer (
   TimerNo INT PRIMARY KEY,
   TimerStart VARCHAR(5),

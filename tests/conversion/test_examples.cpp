@@ -84,6 +84,31 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
     // The holder whose department the old database lacks got the first one.
     EXPECT_EQ(QueryValue(newPath, "SELECT DepartmentNo FROM HolderData WHERE HolderNo = '1005'"),
               "1");
+    // Devices: the two linked controllers of the converted types, with four
+    // doors each, map 1 and port 1; a card application set per card and device.
+    EXPECT_EQ(fixtures::QueryRows(newPath, "SELECT DeviceNo, DeviceName, DevicePortNo, ShowLeft, "
+                                           "ShowTop FROM DeviceUnit ORDER BY DeviceNo"),
+              (std::vector<std::vector<std::string>>{{"1", "Main entrance", "1", "10", "40"},
+                                                     {"2", "Factory", "1", "10", "70"}}));
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(DoorNo || ':' || DeviceNo || '/' || "
+                                  "DoorChannel || ' ' || DoorName, ', ') FROM "
+                                  "(SELECT * FROM DoorUnit ORDER BY DoorNo)"),
+              "1:1/1 Front door, 2:1/2 Lobby door, 3:1/3 Door #0001-03, 4:1/4 Door #0001-04, "
+              "5:2/1 Factory gate, 6:2/2 Door #0002-02, 7:2/3 Door #0002-03, "
+              "8:2/4 Door #0002-04");
+    EXPECT_EQ(QueryValue(newPath, "SELECT MapName FROM MapData"), "Map #01");
+    EXPECT_EQ(QueryValue(newPath, "SELECT DevicePortName FROM DevicePort"), "COM1:19200,e,8,1");
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(CardNo || '@' || DeviceNo || '=' || "
+                                  "AppSetNo, ' ') FROM (SELECT * FROM CardAppSet ORDER BY "
+                                  "CardNo, DeviceNo)"),
+              "1@1=1 1@2=1 2@1=2 2@2=1 3@1=1 3@2=2 4@1=2 4@2=2 5@1=1 5@2=0");
+    // The settings of the two converted controllers, on the devices that the
+    // DeviceUnit converter wrote: four doors each, their application, input
+    // and output sets and their event flows.
+    for (const auto& [table, rows] : {std::pair<const char*, const char*>{"KV480Door", "8"},
+                                      {"KV480AppSet", "3"}, {"KV480DiSet", "1"},
+                                      {"KV480DoSet", "1"}, {"KV480Flow", "3"}})
+        EXPECT_EQ(QueryValue(newPath, std::string("SELECT count(*) FROM ") + table), rows) << table;
 }
 
 }  // namespace

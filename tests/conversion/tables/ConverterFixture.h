@@ -3,8 +3,10 @@
 // its own and the destination read afterwards.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -50,3 +52,22 @@ protected:
 };
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// "INSERT INTO table (c1, c2 ...) VALUES (v1, v2 ...);" from column and SQL
+// literal pairs; the table's other columns stay NULL.
+inline std::string InsertRow(const std::string& table,
+                             const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string columns, literals;
+    for (const auto& [column, literal] : values) {
+        columns += (columns.empty() ? "" : ", ") + column;
+        literals += (literals.empty() ? "" : ", ") + literal;
+    }
+    return "INSERT INTO " + table + " (" + columns + ") VALUES (" + literals + ");";
+}
+
+// The rows of several tables of expected rows, one after the other.
+inline Rows Joined(std::initializer_list<Rows> parts) {
+    Rows rows;
+    for (const Rows& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}

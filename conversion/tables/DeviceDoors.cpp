@@ -1,0 +1,182 @@
+// The steps of the device converter around its DeviceUnit rows: four doors
+// per device in DoorUnit, map 1 in MapData, port 1 in DevicePort and the port
+// of every device that has none.
+#include "conversion/ConverterLoop.h"
+#include "conversion/tables/DeviceUnit.h"
+#include "ui/TfrmMain.h"
+
+namespace {
+
+// Digits with an optional leading "-" and an optional fraction: a value that
+// may be spliced into a statement unquoted.
+bool IsNumberLiteral(const std::string& text) {
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    return i == text.size();
+}
+
+std::string ZeroPadded(long long value, std::size_t width) {
+    std::string digits = std::to_string(value < 0 ? -(value + 1) + 1ULL : value + 0ULL);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return (value < 0 ? "-" : "") + digits;
+}
+
+}  // namespace
+
+std::string DefaultDoorName(long long deviceId, int channel) {
+    return "Door #" + ZeroPadded(deviceId, 4) + "-" + ZeroPadded(channel, 2);
+}
+
+void UsedDoorNumbers::Mark(long long doorNo) {
+    if (doorNo >= 0 && doorNo < static_cast<long long>(used_.size())) used_[doorNo] = true;
+}
+
+int UsedDoorNumbers::LowestFree() const {
+    for (std::size_t no = 1; no < used_.size(); ++no)
+        if (!used_[no]) return static_cast<int>(no);
+    return 0;
+}
+
+void ScanDoorNumbers(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used) {
+    db::Query& chk = form.adqChk;
+    try {
+        loop.OpenLookup(chk, " SELECT DoorNo FROM DoorUnit ORDER BY DoorNo ");
+        for (; !chk.Eof(); chk.Next()) {
+            try {
+                used.Mark(chk.FieldByName("DoorNo").AsInteger());
+            } catch (...) {
+                loop.Log("door number scan", CurrentExceptionText());
+            }
+        }
+    } catch (...) {
+        loop.Log("door number scan", CurrentExceptionText());
+    }
+}
+
+void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, const std::string& key) {
+    db::Query& chk = form.adqChk;
+    db::Query& device = form.adqDeviceUnit;
+    try {
+        std::string names[4];
+        for (int i = 0; i < 4; ++i) names[i] = loop.Text("DoorName" + std::to_string(i + 1));
+        // The device of this controller's number, not whatever row a refused
+        // write left current: without one, there is nothing to hang doors on.
+        if (!form.Locate1(device, "DeviceNo", key)) {
+            loop.Log("doors of controller " + key, "no device of this number is stored; no doors written");
+            return;
+        }
+        const std::string deviceNo = device.FieldByName("DeviceNo").AsString();
+        if (!IsNumberLiteral(deviceNo)) {
+            loop.Log("doors of controller " + key,
+                     "device number \"" + deviceNo + "\" is not a number; no doors written");
+            return;
+        }
+        loop.OpenLookup(chk, " SELECT * FROM DoorUnit WHERE DeviceNo = " + deviceNo + " ", false);
+        if (!chk.IsEmpty()) return;   // the device has doors already
+        for (int channel = 1; channel <= 4; ++channel) {
+            try {
+                const int doorNo = used.LowestFree();
+                const std::string& given = names[channel - 1];
+                const std::string name =
+                    given.empty() ? DefaultDoorName(device.FieldByName("DeviceID").AsInteger(), channel)
+                                  : given;
+                chk.Append();
+                chk.FieldByName("DoorNo").SetAsInteger(doorNo);
+                chk.FieldByName("DoorName").SetAsString(name);
+                chk.FieldByName("MapNo").SetAsString("1");
+                chk.FieldByName("DeviceNO").SetAsString(deviceNo);
+                chk.FieldByName("DoorChannel").SetAsInteger(channel);
+                chk.FieldByName("Activate").SetAsInteger(0);
+                chk.FieldByName("EntryArea").SetAsString("");
+                chk.FieldByName("ExitArea").SetAsString("");
+                chk.FieldByName("OnImage").SetAsInteger(4);
+                chk.FieldByName("OffImage").SetAsInteger(3);
+                chk.FieldByName("ShowLeft").SetAsInteger(device.FieldByName("ShowLeft").AsInteger() +
+                                                         30LL * channel);
+                chk.FieldByName("ShowTop").SetAsInteger(device.FieldByName("ShowTop").AsInteger());
+                chk.FieldByName("Description").SetAsString("");
+                chk.FieldByName("AttendanceSelect").SetAsString("1");
+                chk.Post();
+                used.Mark(doorNo);
+            } catch (...) {
+                loop.Log("door " + std::to_string(channel) + " of device " + deviceNo,
+                         CurrentExceptionText());
+                CancelPendingChange(chk);
+            }
+        }
+    } catch (...) {
+        loop.Log("doors of controller " + key, CurrentExceptionText());
+        CancelPendingChange(chk);
+    }
+}
+
+void SeedMap(TfrmMain& form, ConverterLoop& loop) {
+    db::Query& chk = form.adqChk;
+    try {
+        chk.Close();
+        loop.OpenLookup(chk, " SELECT * FROM MapData ", false);
+        if (chk.IsEmpty()) {
+            try {
+                chk.Append();
+                chk.FieldByName("MapNo").SetAsString("1");
+                chk.FieldByName("MapName").SetAsString("Map #01");
+                chk.FieldByName("Description").SetAsString("Map #01");
+                chk.Post();
+            } catch (...) {
+                loop.Log("map 1", CurrentExceptionText());
+                CancelPendingChange(chk);
+            }
+        }
+    } catch (...) {
+        loop.Log("MapData", CurrentExceptionText());
+    }
+    chk.Close();
+}
+
+void SeedPortAndFillDevices(TfrmMain& form, ConverterLoop& loop) {
+    db::Query& chk = form.adqChk;
+    try {
+        chk.Close();
+        loop.OpenLookup(chk, " SELECT * FROM DevicePort ORDER BY DevicePortNo ", false);
+        if (chk.IsEmpty()) {
+            try {
+                const char* const com1 = "COM1:19200,e,8,1";
+                chk.Append();
+                chk.FieldByName("DevicePortNo").SetAsString("1");
+                chk.FieldByName("DevicePortName").SetAsString(com1);
+                chk.FieldByName("DevicePortTypeNo").SetAsString("1");
+                chk.FieldByName("DevicePortValue").SetAsString(com1);
+                chk.FieldByName("Description").SetAsString(com1);
+                chk.Post();
+            } catch (...) {
+                loop.Log("port 1", CurrentExceptionText());
+                CancelPendingChange(chk);
+            }
+        }
+        chk.First();
+        const std::string port = TrimText(chk.FieldByName("DevicePortNo").AsString());
+        chk.Close();
+        // The port goes into the statement unquoted: only a number may.
+        if (!IsNumberLiteral(port)) {
+            loop.Log("device ports", "no port number (\"" + port + "\"); no device gets a port");
+        } else {
+            chk.SQL.Clear();
+            chk.SQL.Add(" UPDATE DeviceUnit SET DevicePortNo = " + port +
+                        " WHERE ( DevicePortNo = 0 OR DevicePortNo IS NULL ) ");
+            chk.ExecSQL();
+            chk.Close();
+        }
+    } catch (...) {
+        loop.Log("device ports", CurrentExceptionText());
+    }
+    chk.Close();
+}
