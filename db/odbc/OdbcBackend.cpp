@@ -307,11 +307,6 @@ struct ParamBuffer {
     SQLLEN indicator = 0;
 };
 
-// The column names of the row that follows a change on SQL Server, by which
-// it is told from result sets that triggers return.
-const char* const kIdentityColumn = "v2m_identity";
-const char* const kCountColumn = "v2m_rowcount";
-
 // What SQL Server's catalogue says of a table's columns, in column order:
 // name, declared type, collation, the collation's code page, and the code
 // page of the database's own collation (in which the driver sends 8-bit text).
@@ -436,10 +431,9 @@ public:
         // a parameterised statement runs in a scope of its own, which a later
         // SCOPE_IDENTITY() would not see, and NOCOUNT may hide the count.
         if (sqlServer_ && insert)
-            text += std::string("\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT) AS ") + kIdentityColumn +
-                    ", CAST(@@ROWCOUNT AS BIGINT) AS " + kCountColumn;
+            text += "\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT), CAST(@@ROWCOUNT AS BIGINT)";
         else if (sqlServer_ && change)
-            text += std::string("\n;SELECT CAST(@@ROWCOUNT AS BIGINT) AS ") + kCountColumn;
+            text += "\n;SELECT CAST(@@ROWCOUNT AS BIGINT)";
         if (insert) lastId_ = Variant();
 
         StmtHandle stmt = NewStatement();
@@ -451,22 +445,19 @@ public:
 
         if (sqlServer_ && (insert || change)) {
             // Every result of the batch in order: triggers may return result
-            // sets and counts of their own before the row that tells the
-            // statement's identity and count.
+            // sets and counts of their own, all before the last result, the
+            // row that tells the statement's identity and count.
+            RowSet last;
             for (SQLRETURN r = SQL_SUCCESS; r != SQL_NO_DATA; r = SQLMoreResults(stmt.get())) {
                 if (!SQL_SUCCEEDED(r) && odbc::FirstSqlState(SQL_HANDLE_STMT, stmt.get()) == "HY010")
                     break;   // the driver ended the batch with the change of no rows
                 if (!SQL_SUCCEEDED(r)) Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
                 SQLSMALLINT count = 0;
                 SQLNumResultCols(stmt.get(), &count);
-                if (count == 0) continue;
-                const RowSet result = Fetch(stmt, sql, count);
-                const bool ours = !result.rows.empty() && !result.columns.empty() &&
-                                  AsciiLower(result.columns.back().name) == kCountColumn &&
-                                  (!insert || (result.columns.size() == 2 &&
-                                               AsciiLower(result.columns.front().name) == kIdentityColumn));
-                if (!ours) continue;
-                const auto& row = result.rows.front();
+                if (count > 0) last = Fetch(stmt, sql, count);
+            }
+            if (!last.rows.empty() && last.columns.size() == (insert ? 2u : 1u)) {
+                const auto& row = last.rows.front();
                 if (insert) lastId_ = row[0];
                 const Variant& n = row.back();
                 if (n.kind() == Variant::Kind::Integer) rows = static_cast<SQLLEN>(n.asInt());

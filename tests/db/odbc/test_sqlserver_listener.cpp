@@ -42,10 +42,10 @@ std::string KeyRule(const std::string& table, const std::string& column) {
 // The answer to a change: `before` (a trigger's results), then the row that
 // tells the statement's identity (inserts) and count.
 std::string ChangeRule(const std::string& match, const std::string& before, bool insert, int identity = 0) {
-    std::string tail = insert ? R"({"rows": {"columns": [{"name": "v2m_identity", "type": "bigint"},
-                                   {"name": "v2m_rowcount", "type": "bigint"}], "rows": [[)" +
+    std::string tail = insert ? R"({"rows": {"columns": [{"name": "", "type": "bigint"},
+                                   {"name": "", "type": "bigint"}], "rows": [[)" +
                                     std::to_string(identity) + ", 1]]}}"
-                              : R"({"rows": {"columns": [{"name": "v2m_rowcount", "type": "bigint"}], "rows": [[1]]}})";
+                              : R"({"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[1]]}})";
     return R"({"match": ")" + match + R"(", "reply": [)" + before + R"({"count": 1}, )" + tail + "]}";
 }
 
