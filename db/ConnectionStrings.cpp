@@ -1,4 +1,5 @@
 #include "db/ConnectionStrings.h"
+#include "db/access/ConnectionSyntax.h"
 #include "db/access/Text.h"
 
 namespace db {
@@ -6,8 +7,8 @@ namespace db {
 std::string TrimSetting(const std::string& text) { return db::TrimControls(text); }
 
 std::string AccessConnectionString(const std::string& path, const std::string& password) {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
-           ";Persist Security Info=False;Jet OLEDB:Database Password=" + password;
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + OleDbValue(path) +
+           ";Persist Security Info=False;Jet OLEDB:Database Password=" + OleDbValue(password);
 }
 
 namespace {
@@ -16,10 +17,10 @@ std::string SqlServerString(const SqlServerSettings& settings, const std::string
     if (settings.integratedSecurity)
         return "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;"
                "Initial Catalog=" +
-               catalog + ";Data Source=" + settings.server;
-    return "Provider=SQLOLEDB.1;Password=" + settings.password +
-           ";Persist Security Info=True;User ID=" + settings.user + ";Initial Catalog=" + catalog +
-           ";Data Source=" + settings.server;
+               OleDbValue(catalog) + ";Data Source=" + OleDbValue(settings.server);
+    return "Provider=SQLOLEDB.1;Password=" + OleDbValue(settings.password) +
+           ";Persist Security Info=True;User ID=" + OleDbValue(settings.user) +
+           ";Initial Catalog=" + OleDbValue(catalog) + ";Data Source=" + OleDbValue(settings.server);
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ std::string DatabaseExistsQuery(const std::string& database) {
         quoted += c;
         if (c == '\'') quoted += '\'';
     }
-    return " SELECT name FROM master.dbo.sysdatabases WHERE name = '" + quoted + "' ";
+    return " SELECT name FROM master.dbo.sysdatabases WHERE name = N'" + quoted + "' ";
 }
 
 std::string TemplatePath(const std::string& destinationAccessPath) {
@@ -50,7 +51,7 @@ std::string TemplatePath(const std::string& destinationAccessPath) {
 }
 
 std::string TemplateConnectionString(const std::string& templatePath) {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + templatePath +
+    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + OleDbValue(templatePath) +
            ";Persist Security Info=False ";
 }
 

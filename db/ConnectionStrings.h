@@ -1,6 +1,9 @@
 // The connection strings of the three connections, the database-existence
 // query of SQL Server and the template's path, built from the settings.
-// Every value passed in is already trimmed (TrimSetting).
+// Every value passed in is already trimmed (TrimSetting). A value that holds
+// a ";", a quote or a blank at an end is quoted as the OLE DB syntax does, so
+// that it reaches the database layer exactly as typed and cannot add a
+// keyword of its own; any other value stands in the string as it is.
 #pragma once
 
 #include <string>
@@ -26,7 +29,8 @@ std::string SqlServerProbeString(const SqlServerSettings& settings);
 // The named database on the server.
 std::string SqlServerConnectionString(const SqlServerSettings& settings);
 // Lists the database of that name; no row when the server does not have it.
-// A quote inside the name is doubled, so the name cannot change the statement.
+// The name is a Unicode literal (N'...') so that the server compares it in
+// Unicode, and a quote inside it is doubled, so it cannot change the statement.
 std::string DatabaseExistsQuery(const std::string& database);
 
 // "DEDuruvi.mdb" in the folder of the destination's Access path (the folder

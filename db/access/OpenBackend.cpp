@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "db/access/Backend.h"
+#include "db/access/ConnectionSyntax.h"
 #include "db/access/Text.h"
 #include "db/jet/JetBackend.h"
 #include "db/odbc/OdbcBackend.h"
@@ -9,51 +10,19 @@
 
 namespace db {
 
-namespace {
-
-// The value of key in "Key=Value;Key2=Value2", keys without regard to case;
-// a value may be quoted with " or '. "" when absent.
-std::string ValueOf(const std::string& connectionString, const std::string& key) {
-    const std::string wanted = AsciiLower(key);
-    size_t pos = 0;
-    const std::string& s = connectionString;
-    while (pos < s.size()) {
-        const size_t eq = s.find('=', pos);
-        if (eq == std::string::npos) break;
-        const std::string name = AsciiLower(TrimControls(s.substr(pos, eq - pos)));
-        size_t v = eq + 1;
-        while (v < s.size() && (s[v] == ' ' || s[v] == '\t')) ++v;
-        std::string value;
-        size_t next;
-        if (v < s.size() && (s[v] == '"' || s[v] == '\'')) {
-            const char quote = s[v];
-            const size_t close = s.find(quote, v + 1);
-            value = s.substr(v + 1, close == std::string::npos ? std::string::npos : close - v - 1);
-            next = close == std::string::npos ? s.size() : s.find(';', close);
-        } else {
-            next = s.find(';', v);
-            value = TrimControls(s.substr(v, next == std::string::npos ? std::string::npos : next - v));
-        }
-        if (name == wanted) return value;
-        if (next == std::string::npos) break;
-        pos = next + 1;
-    }
-    return {};
-}
-
-}  // namespace
-
 std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool writable) {
     if (TrimControls(connectionString).empty()) throw DbError("cannot open database: the connection string is empty");
-    const std::string provider = AsciiLower(ValueOf(connectionString, "Provider"));
-    // A plain ODBC string ("Driver=...;"): only the tests build one.
-    if (provider.empty() && !ValueOf(connectionString, "Driver").empty())
+    // A plain ODBC string ("Driver=...;", ODBC syntax): only the tests build one.
+    const size_t eq = connectionString.find('=');
+    if (eq != std::string::npos && AsciiLower(TrimControls(connectionString.substr(0, eq))) == "driver")
         return OpenOdbcBackendRaw(connectionString);
+    const std::vector<ConnectionPair> pairs = ParseOleDb(connectionString);
+    const std::string provider = AsciiLower(OleDbLookup(pairs, "Provider"));
     if (provider.rfind("sqloledb", 0) == 0) return OpenOdbcBackend(connectionString);
     if (provider.rfind("microsoft.jet.oledb", 0) != 0)
-        throw DbError("cannot open database: unknown provider \"" + ValueOf(connectionString, "Provider") + "\"");
+        throw DbError("cannot open database: unknown provider \"" + OleDbLookup(pairs, "Provider") + "\"");
 
-    const std::string path = ValueOf(connectionString, "Data Source");
+    const std::string path = OleDbLookup(pairs, "Data Source");
     if (path.empty()) throw DbError("cannot open database: no Data Source");
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) throw DbError("cannot open database " + path + ": file not found");
@@ -64,7 +33,7 @@ std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool w
             throw DbError("cannot open database " + path +
                           " for writing: Jet (.mdb) files are read only here; the destination must be an "
                           "SQLite database or SQL Server");
-        return OpenJetBackend(path, ValueOf(connectionString, "Jet OLEDB:Database Password"));
+        return OpenJetBackend(path, OleDbLookup(pairs, "Jet OLEDB:Database Password"));
     }
     throw DbError("cannot open database " + path + ": file is not a database");
 }

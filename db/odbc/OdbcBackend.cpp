@@ -1,4 +1,5 @@
 #include "db/odbc/OdbcBackend.h"
+#include "db/access/ConnectionSyntax.h"
 #include "db/access/Text.h"
 
 #include <glob.h>
@@ -11,6 +12,7 @@
 
 #include "db/odbc/OdbcHandle.h"
 #include "db/odbc/OdbcParameters.h"
+#include "db/odbc/OdbcText.h"
 #include "db/sqlite/SqliteDialect.h"
 
 namespace db {
@@ -20,15 +22,9 @@ namespace odbc {
 std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     std::string text;
     for (SQLSMALLINT i = 1;; ++i) {
-        SQLCHAR state[6] = {};
-        SQLINTEGER native = 0;
-        SQLCHAR message[1024] = {};
-        SQLSMALLINT length = 0;
-        const SQLRETURN r =
-            SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length);
-        if (!SQL_SUCCEEDED(r)) break;
-        const std::string record = "[" + std::string(reinterpret_cast<char*>(state)) + "] " +
-                                   std::string(reinterpret_cast<char*>(message));
+        std::string state, message;
+        if (!SQL_SUCCEEDED(DiagRec(type, handle, i, state, message))) break;
+        const std::string record = "[" + state + "] " + message;
         if (text.find(record) != std::string::npos) continue;   // drivers repeat themselves
         if (!text.empty()) text += "; ";
         text += record;
@@ -37,13 +33,9 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 }
 
 std::string FirstSqlState(SQLSMALLINT type, SQLHANDLE handle) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR message[8];
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length)))
-        return {};
-    return reinterpret_cast<char*>(state);
+    std::string state, message;
+    if (!SQL_SUCCEEDED(DiagRec(type, handle, 1, state, message))) return {};
+    return state;
 }
 
 }  // namespace odbc
@@ -132,8 +124,7 @@ struct SqlServerSettings {
 SqlServerSettings ParseSqlOledb(const std::string& text) {
     SqlServerSettings s;
     std::string server;
-    for (const auto& [key, written, raw] : SplitPairs(text)) {
-        const std::string value = Unquote(raw);
+    for (const auto& [key, value] : ParseOleDb(text)) {
         if (key == "data source" || key == "server" || key == "address" || key == "addr" ||
             key == "network address")
             server = value;
@@ -178,31 +169,37 @@ SqlServerSettings ParseSqlOledb(const std::string& text) {
     return s;
 }
 
-// A value of an ODBC connection string, in braces when it needs them.
-std::string OdbcValue(const std::string& v) {
-    const bool plain = v.empty() || (v.find_first_of(";{}=") == std::string::npos &&
-                                     v.front() != ' ' && v.back() != ' ');
-    if (plain) return v;
-    std::string out = "{";
-    for (char c : v) {
-        out += c;
-        if (c == '}') out += '}';
-    }
-    return out + "}";
+// A value of FreeTDS's connection string. FreeTDS reads a value that starts
+// with "{" up to the first "};" and takes everything between as it stands (a
+// doubled "}" is not undone), any other value up to the next ";". So a value
+// holding ";", starting with "{" or with a blank at an end goes in braces, and
+// one holding "};" cannot be passed at all: refused rather than cut short.
+std::string FreeTdsValue(const std::string& value, const char* what) {
+    const bool blankAtAnEnd = !value.empty() && (static_cast<unsigned char>(value.front()) <= 32 ||
+                                                 static_cast<unsigned char>(value.back()) <= 32);
+    if (value.find(';') == std::string::npos && value.rfind('{', 0) != 0 && !blankAtAnEnd) return value;
+    if (value.find("};") != std::string::npos)
+        throw DbError(std::string("cannot connect to SQL Server: the ") + what +
+                      " holds \"};\", which the FreeTDS driver cannot receive");
+    return "{" + value + "}";
 }
 
 std::string BuildOdbcString(const SqlServerSettings& s, const std::string& driver) {
-    std::string out = "Driver=" + OdbcValue(driver) + ";Server=" + OdbcValue(s.host) + ";";
+    std::string out = "Driver=" + FreeTdsValue(driver, "driver path") + ";Server=" +
+                      FreeTdsValue(s.host, "server name") + ";";
     if (!s.port.empty()) out += "Port=" + s.port + ";";
     // A fixed protocol version: with "auto" FreeTDS falls back to Sybase's
     // login when a server does not answer, and that fallback can hang past
     // every time-out. SQL Server answers 7.4 with the version it speaks.
     out += "TDS_Version=7.4;";
-    if (!s.database.empty()) out += "Database=" + OdbcValue(s.database) + ";";
+    if (!s.database.empty()) out += "Database=" + FreeTdsValue(s.database, "database name") + ";";
     if (s.integrated)
         out += "Trusted_Connection=Yes;";
+    else if (s.user.empty())   // FreeTDS would try the Kerberos login instead
+        throw DbError("cannot connect to SQL Server: no login name");
     else
-        out += "UID=" + OdbcValue(s.user) + ";PWD=" + OdbcValue(s.password) + ";";
+        out += "UID=" + FreeTdsValue(s.user, "login name") + ";PWD=" + FreeTdsValue(s.password, "password") +
+               ";";
     return out + "ClientCharset=UTF-8;";
 }
 
@@ -483,10 +480,7 @@ public:
         for (const auto& t : Tables()) {
             if (t.view) continue;
             StmtHandle stmt = NewStatement();
-            SQLCHAR* schema = t.schema.empty() ? nullptr : Text(t.schema);
-            const SQLRETURN r =
-                SQLStatistics(stmt.get(), nullptr, 0, schema, schema ? SQL_NTS : 0, Text(t.name),
-                              SQL_NTS, SQL_INDEX_ALL, SQL_QUICK);
+            const SQLRETURN r = odbc::Statistics(stmt.get(), t.schema, t.name);
             if (!SQL_SUCCEEDED(r)) Fail("cannot list the indexes of " + t.name, SQL_HANDLE_STMT, stmt.get());
             std::set<std::string> seen;   // one row per column of an index
             for (const auto& row : Fetch(stmt, "index list", 0).rows) {
@@ -500,8 +494,7 @@ public:
 
     std::vector<std::string> KeyColumns(const std::string& table) override {
         StmtHandle stmt = NewStatement();
-        const SQLRETURN r =
-            SQLPrimaryKeys(stmt.get(), nullptr, 0, nullptr, 0, Text(table), SQL_NTS);
+        const SQLRETURN r = odbc::PrimaryKeys(stmt.get(), table);
         if (!SQL_SUCCEEDED(r)) Fail("cannot read the primary key of " + table, SQL_HANDLE_STMT, stmt.get());
         std::map<long long, std::string> bySequence;
         for (const auto& row : Fetch(stmt, "primary key", 0).rows) {
@@ -609,10 +602,6 @@ private:
         bool view = false;
     };
 
-    static SQLCHAR* Text(const std::string& s) {
-        return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
-    }
-
     static std::string Shorten(const std::string& sql) {
         const std::string t = TrimControls(sql);
         return t.size() > 200 ? t.substr(0, 200) + "..." : t;
@@ -641,8 +630,7 @@ private:
 
     std::vector<TableEntry> Tables() {
         StmtHandle stmt = NewStatement();
-        const SQLRETURN r = SQLTables(stmt.get(), nullptr, 0, nullptr, 0, nullptr, 0,
-                                      Text("'TABLE','VIEW'"), SQL_NTS);
+        const SQLRETURN r = odbc::Tables(stmt.get(), "'TABLE','VIEW'");
         if (!SQL_SUCCEEDED(r)) Fail("cannot list the tables", SQL_HANDLE_STMT, stmt.get());
         std::vector<TableEntry> tables;
         for (const auto& row : Fetch(stmt, "table list", 0).rows) {
@@ -669,7 +657,7 @@ private:
             const size_t source = bound.sources[i];
             Bind(stmt, i, bound.values[i], buffers[i], source < columns.size() ? columns[source] : nullptr);
         }
-        const SQLRETURN r = SQLExecDirect(stmt.get(), Text(bound.sql), SQL_NTS);
+        const SQLRETURN r = odbc::ExecDirect(stmt.get(), bound.sql);
         if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
             Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
         return r;
@@ -804,25 +792,19 @@ private:
         RowSet set;
         std::vector<SQLSMALLINT> sqlTypes;
         for (SQLUSMALLINT c = 1; c <= count; ++c) {
-            SQLCHAR name[256] = {};
-            SQLSMALLINT nameLength = 0, type = 0, scale = 0, nullable = 0;
+            std::string name;
+            SQLSMALLINT type = 0, scale = 0, nullable = 0;
             SQLULEN size = 0;
-            if (!SQL_SUCCEEDED(SQLDescribeCol(stmt.get(), c, name, sizeof name, &nameLength, &type,
-                                              &size, &scale, &nullable)))
+            if (!SQL_SUCCEEDED(odbc::DescribeCol(stmt.get(), c, name, type, size, scale, nullable)))
                 Fail("cannot describe the result of " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
             SQLLEN autoInc = SQL_FALSE;
             SQLColAttribute(stmt.get(), c, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoInc);
-            char typeName[128] = {}, baseTable[256] = {}, baseColumn[256] = {};
-            SQLSMALLINT got = 0;
-            SQLColAttribute(stmt.get(), c, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &got, nullptr);
-            if (!SQL_SUCCEEDED(SQLColAttribute(stmt.get(), c, SQL_DESC_BASE_TABLE_NAME, baseTable,
-                                               sizeof baseTable, &got, nullptr)))
-                baseTable[0] = 0;
-            if (!SQL_SUCCEEDED(SQLColAttribute(stmt.get(), c, SQL_DESC_BASE_COLUMN_NAME, baseColumn,
-                                               sizeof baseColumn, &got, nullptr)))
-                baseColumn[0] = 0;
+            std::string typeName, baseTable, baseColumn;
+            odbc::ColAttributeText(stmt.get(), c, SQL_DESC_TYPE_NAME, typeName);
+            odbc::ColAttributeText(stmt.get(), c, SQL_DESC_BASE_TABLE_NAME, baseTable);
+            odbc::ColAttributeText(stmt.get(), c, SQL_DESC_BASE_COLUMN_NAME, baseColumn);
             ColumnInfo info;
-            info.name = reinterpret_cast<char*>(name);
+            info.name = name;
             info.type = ClassOf(type, size, scale, autoInc == SQL_TRUE, typeName);
             if (info.type == FieldType::String) info.size = static_cast<int>(size);
             info.baseTable = baseTable;
@@ -942,9 +924,7 @@ Attempt Connect(const std::string& odbcString, int loginTimeout) {
     a.dbc = DbcHandle(odbc::Handle<SQL_HANDLE_DBC>::Adopt(dbc));
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(loginTimeout)), 0);
-    const SQLRETURN r = SQLDriverConnect(dbc, nullptr,
-                                         reinterpret_cast<SQLCHAR*>(const_cast<char*>(odbcString.c_str())),
-                                         SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN r = odbc::DriverConnect(dbc, odbcString);
     if (!SQL_SUCCEEDED(r)) {
         a.state = odbc::FirstSqlState(SQL_HANDLE_DBC, dbc);
         a.diagnostic = odbc::Diagnostics(SQL_HANDLE_DBC, dbc);

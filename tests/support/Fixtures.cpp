@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
+#include "db/ConnectionStrings.h"
 #include "ui/TfrmMain.h"
 
 namespace fixtures {
@@ -92,8 +93,7 @@ std::vector<std::string> ColumnNames(const std::string& path, const std::string&
 }
 
 std::string JetConnectionString(const std::string& path) {
-    return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
-           ";Persist Security Info=False;Jet OLEDB:Database Password=";
+    return db::AccessConnectionString(path, "");
 }
 
 FixtureFolder::FixtureFolder() : dir_(std::make_unique<QTemporaryDir>()) {

@@ -60,8 +60,8 @@ TEST(SqlServerConnect, FailsWithTheDriversTextWithinTheLoginTimeout) {
         bool listening;
         const char* security;
     } cases[] = {
-        {"nothing listens, SQL login", false, "Password=pa55;word;Persist Security Info=True;User ID=sa"},
-        {"server never answers, SQL login", true, "Password=pa55;word;Persist Security Info=True;User ID=sa"},
+        {"nothing listens, SQL login", false, "Password=\"pa55;word\";Persist Security Info=True;User ID=sa"},
+        {"server never answers, SQL login", true, "Password=\"pa55;word\";Persist Security Info=True;User ID=sa"},
         {"server never answers, integrated security", true, "Integrated Security=SSPI;Persist Security Info=False"},
     };
     for (const auto& c : cases) {
