@@ -220,28 +220,32 @@ TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
 
 TEST_F(SqlServerListener, EightBitColumnsTakeOnlyTheirCodePageCountedInBytes) {
     const struct {
-        const char* collation;
+        const char* collation;   // the column's; the database's is Latin 1 unless `sameAsDatabase`
         int codePage;
+        bool sameAsDatabase;
         const char* value;
         const char* error;   // "" when stored
     } cases[] = {
-        {"SQL_Latin1_General_CP1_CI_AS", 1252, "張三", "code page CP1252"},
-        {"SQL_Latin1_General_CP1_CI_AS", 1252, "ÄÖÜäöüßéèê", ""},            // 10 characters, 10 bytes
-        {"Chinese_PRC_CI_AS", 936, "張三張三張三", "12 bytes"},              // 6 characters, 12 bytes
-        {"Chinese_PRC_CI_AS", 936, "張三李四王五", "12 bytes"},
-        {"Chinese_PRC_CI_AS", 936, "張三李四", ""},
+        {"SQL_Latin1_General_CP1_CI_AS", 1252, true, "張三", "code page CP1252"},
+        {"SQL_Latin1_General_CP1_CI_AS", 1252, true, "ÄÖÜäöüßéèê", ""},            // 10 characters, 10 bytes
+        {"Chinese_PRC_CI_AS", 936, true, "張三張三張三", "12 bytes"},              // 6 characters, 12 bytes
+        {"Chinese_PRC_CI_AS", 936, true, "張三李四王五", "12 bytes"},
+        {"Chinese_PRC_CI_AS", 936, true, "張三李四", ""},
+        {"Chinese_PRC_CI_AS", 936, false, "張三李四", ""},   // sent as Unicode: the driver's 8-bit text is Latin 1
     };
     for (const auto& c : cases) {
         const std::string cp = std::to_string(c.codePage);
-        Start(Script({DeclarationsRule(R"([["Id", "int", null, null, )" + cp + R"(], ["Name", "varchar", ")" + c.collation +
-                                       R"(", )" + cp + ", " + cp + R"(], ["Wide", "nvarchar", ")" + c.collation + R"(", )" +
-                                       cp + ", " + cp + "]]"),
+        const std::string dbCp = c.sameAsDatabase ? cp : "1252";
+        const std::string dbCollation = c.sameAsDatabase ? c.collation : "SQL_Latin1_General_CP1_CI_AS";
+        Start(Script({DeclarationsRule(R"([["Id", "int", null, null, )" + dbCp + R"(], ["Name", "varchar", ")" + c.collation +
+                                       R"(", )" + cp + ", " + dbCp + R"(], ["Wide", "nvarchar", ")" + c.collation + R"(", )" +
+                                       cp + ", " + dbCp + "]]"),
                       KeyRule("HolderData", "Id"),
                       R"({"match": "SELECT \\* FROM HolderData", "reply": [{"rows": {"columns": [
                           {"name": "Id", "type": "int"}, {"name": "Name", "type": "varchar", "size": 10},
                           {"name": "Wide", "type": "nvarchar", "size": 10}], "rows": []}}]})",
                       ChangeRule("^INSERT", "", true, 0)},
-                     c.collation));
+                     dbCollation));
         Open(" SELECT * FROM HolderData ");
         query.Append();
         query.FieldByName("Id").SetAsInteger(1);
@@ -251,8 +255,10 @@ TEST_F(SqlServerListener, EightBitColumnsTakeOnlyTheirCodePageCountedInBytes) {
             EXPECT_STREQ(c.error, "") << c.value << " accepted";
             query.Post();
             const QJsonArray insert = ParamsOf("INSERT");
-            // The 8-bit column's value goes as 8-bit text in the column's code page, the other as Unicode.
-            EXPECT_EQ(Param(insert, 1).first.substr(0, 7), "varchar") << c.value;
+            // The 8-bit column's value goes as 8-bit text where the driver
+            // sends it in the column's code page, else as Unicode.
+            EXPECT_EQ(Param(insert, 1).first.substr(0, c.sameAsDatabase ? 7 : 8),
+                      c.sameAsDatabase ? "varchar" : "nvarchar") << c.value;
             EXPECT_EQ(Param(insert, 1).second, c.value);
             EXPECT_EQ(Param(insert, 2).first.substr(0, 8), "nvarchar") << c.value;
         } catch (const db::DbError& e) {
