@@ -58,7 +58,6 @@ import re
 import select
 import socket
 import struct
-import sys
 import threading
 import time
 
@@ -499,9 +498,8 @@ def parse_rpc(data):
 
 
 def parse_login(data):
-    r = Reader(data)
     fields = {}
-    (length, version, packet_size) = struct.unpack("<III", data[:12])
+    version, packet_size = struct.unpack("<II", data[4:12])
     names = ["host", "user", "password", "app", "server", "extension", "library", "language", "database"]
     for i, name in enumerate(names):
         offset, count = struct.unpack("<HH", data[36 + 4 * i:40 + 4 * i])
@@ -511,7 +509,6 @@ def parse_login(data):
         if name == "password":
             raw = bytes((((b ^ 0xA5) << 4) & 0xF0) | ((b ^ 0xA5) >> 4) for b in raw)
         fields[name] = raw.decode("utf-16-le", errors="replace")
-    del r
     fields["kind"] = "login"
     fields["packet_size"] = packet_size
     fields["tds_version"] = "%08x" % version
