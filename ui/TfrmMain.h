@@ -4,6 +4,7 @@
 // test, lookup helpers), conversion/ (run, schema step, converters).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -219,6 +220,9 @@ public:
     void ConvertTimer();
     void ConvertTimeZone();
     void ConvertHolidayDataType();
+    // The local date that the holiday converter takes its current month from;
+    // tests set a date of their own.
+    std::function<db::DateTime()> Today = &db::DateTime::Today;
     void ConvertKV480Operator();
     void ConvertKV480Door();
     void ConvertKV480AppSet();

@@ -109,6 +109,21 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
                                       {"KV480AppSet", "3"}, {"KV480DiSet", "1"},
                                       {"KV480DoSet", "1"}, {"KV480Flow", "3"}})
         EXPECT_EQ(QueryValue(newPath, std::string("SELECT count(*) FROM ") + table), rows) << table;
+    // The controller settings of the installation: the converted controllers'
+    // periods, zones, holiday months and operator cards, a later controller
+    // overwriting what it may.
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(TimerNo || ' ' || TimerStart || '-' || "
+                                  "TimerEnd, ', ') FROM (SELECT * FROM Timer ORDER BY TimerNo)"),
+              "1 08:00-17:30, 2 00:00-23:59, 3 07:00-19:00");
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(TimeZoneNo || ' ' || Description, ', ') "
+                                  "FROM (SELECT * FROM TimeZone ORDER BY TimeZoneNo)"),
+              "1 Office, 2 Always, 3 Day shift");
+    EXPECT_EQ(QueryValue(newPath, "SELECT HolidayType || ' ' || HolidayTag FROM HolidayDataType "
+                                  "WHERE YearNo = 2099 AND MonthNo = 12"),
+              "1000000000000000000000001000000 0");
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(OperatorNo || ' ' || OperatorCardID, ', ') "
+                                  "FROM (SELECT * FROM KV480Operator ORDER BY OperatorNo)"),
+              "1 0000000012340001, 4 0000000012340002, 7 0000000012340003");
 }
 
 }  // namespace
