@@ -142,7 +142,9 @@ TEST_F(SqlServerListener, LocateComparesAsTheColumnsCollation) {
     for (const auto& c : cases) {
         const bool found = query.Locate(c.field, {c.value});
         EXPECT_EQ(found, c.row >= 0) << c.field << " = " << c.value;
-        if (found && c.row >= 0) EXPECT_EQ(query.RecNo(), c.row) << c.field << " = " << c.value;
+        if (found && c.row >= 0) {
+            EXPECT_EQ(query.RecNo(), c.row) << c.field << " = " << c.value;
+        }
     }
 }
 
