@@ -11,51 +11,46 @@
 
 namespace db {
 
-namespace {
-
-// One code point from UTF-8 at i, moving i past it; -1 (past one byte) when
-// the bytes there are no valid sequence.
-long Decode(const std::string& s, size_t& i) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-        ++i;
-        return c;
+long DecodeUtf8(const std::string& s, std::size_t& i) {
+    static const long kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
+    long cp = valid ? lead & (0x7F >> extra) : 0;
+    for (int k = 1; valid && k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(s[i + k]);
+        valid = (next & 0xC0) == 0x80;
+        cp = (cp << 6) | (next & 0x3F);
     }
-    const size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-    if (extra == 0 || i + extra >= s.size()) {
+    if (valid && (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+    if (!valid) {
         ++i;
         return -1;
     }
-    long cp = c & (0x3F >> extra);
-    for (size_t k = 1; k <= extra; ++k) {
-        const unsigned char next = s[i + k];
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return -1;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    i += extra + 1;
+    i += static_cast<std::size_t>(extra) + 1;
     return cp;
 }
 
-void Encode(long cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+namespace {
 
 // The C.UTF-8 locale's character classes, whatever the program's own locale is.
 locale_t Utf8Locale() {
@@ -74,13 +69,13 @@ std::string FoldCase(const std::string& utf8) {
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const size_t start = i;
-        const long cp = Decode(utf8, i);
+        const long cp = DecodeUtf8(utf8, i);
         if (cp < 0) {
             out.append(utf8, start, i - start);
         } else if (cp < 0x80) {
             out += static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp - 'A' + 'a' : cp);
         } else {
-            Encode(locale ? static_cast<long>(towlower_l(static_cast<wint_t>(cp), locale)) : cp, out);
+            AppendUtf8(out, static_cast<char32_t>(locale ? static_cast<long>(towlower_l(static_cast<wint_t>(cp), locale)) : cp));
         }
     }
     return out;

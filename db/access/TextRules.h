@@ -2,9 +2,18 @@
 // Unicode, and the test whether an 8-bit code page can hold a text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace db {
+
+// One code point of UTF-8 at `i`, moving `i` past it; -1 (and `i` past one
+// byte) where the bytes are no valid sequence: a broken or overlong sequence,
+// a surrogate, a value beyond U+10FFFF.
+long DecodeUtf8(const std::string& utf8, std::size_t& i);
+
+// Appends the UTF-8 form of the code point `c`.
+void AppendUtf8(std::string& out, char32_t c);
 
 // The text with every letter in lower case (Unicode's simple case mapping:
 // "É" becomes "é"); bytes that are not valid UTF-8 are kept as they are.
