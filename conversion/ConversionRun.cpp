@@ -1,7 +1,10 @@
 // The convert button: tests the connections again, aligns the destination's
 // schema with the template, converts every ticked table in the list's order
-// under the progress window, fixes up the holder defaults and ends with "OK!!".
+// under the progress window, fixes up the holder defaults and ends with "OK!!"
+// (or with the tables that could not be converted, and why).
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCursor>
@@ -56,6 +59,20 @@ public:
 private:
     bool& running_;
 };
+
+// "OK!!" when every ticked table converted; otherwise each table whose
+// converter ended by a failure outside its rows, with the reason.
+void ShowRunResult(const std::vector<std::pair<std::string, std::string>>& failed) {
+    if (failed.empty()) {
+        AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    QString text = QStringLiteral("These tables were not converted:");
+    for (const auto& [table, reason] : failed)
+        text += QStringLiteral("\n\n") + QString::fromStdString(table) + QStringLiteral(": ") +
+                QString::fromStdString(reason);
+    AppMessageBox(text, QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);
+}
 
 }  // namespace
 
@@ -114,6 +131,7 @@ void TfrmMain::btnExchangClick() {
                     adoDestination1.ConnectionString = strDestination1;
                     adoDestination1.Open();
 
+                    FailedTables.clear();
                     cdsTable.First();
                     while (!cdsTable.Eof()) {
                         if (cdsTable.FieldByName("CheckSelect").AsString() == "1") {
@@ -136,8 +154,7 @@ void TfrmMain::btnExchangClick() {
                     table = "run";
                     cdsTable.First();
                     FreeProgressWindow();
-                    AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"),
-                                  MB_OK | MB_ICONINFORMATION);
+                    ShowRunResult(FailedTables);
                 }
                 FreeProgressWindow();
                 adoSource.Close();

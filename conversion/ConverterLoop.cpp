@@ -155,7 +155,10 @@ void ConverterLoop::Run(const std::function<void()>& body,
     } catch (const db::Cancelled&) {
         // Ends the converter as a Cancel before its first row does.
     } catch (...) {
-        Log("conversion stopped", CurrentExceptionText());
+        const std::string reason = CurrentExceptionText();
+        Log("conversion stopped", reason);
+        // A statement abandoned by Cancel is no failure of the table.
+        if (!Cancelled()) form_.FailedTables.emplace_back(table_, reason);
     }
     // The closes stand outside the catch-all: a failure here reaches the run.
     for (db::Query* query : closeAtEnd) query->Close();

@@ -25,9 +25,10 @@ const char* const kDateUpdates[] = {
 };
 
 // The key as a literal between single quotes: a quote inside it is doubled,
-// so that no key can end the literal early or change the statement.
-std::string QuotedLiteral(const std::string& text) {
-    std::string out = "'";
+// so that no key can end the literal early or change the statement. On SQL
+// Server the literal is a Unicode one (N'...'), which keeps every character.
+std::string QuotedLiteral(const std::string& text, bool unicode) {
+    std::string out = unicode ? "N'" : "'";
     for (char c : text) {
         out += c;
         if (c == '\'') out += '\'';
@@ -69,8 +70,9 @@ void TfrmMain::FixHolderDefaults() {
                 adqChk.First();
                 const std::string key =
                     adqChk.IsEmpty() ? std::string() : TextValue(adqChk.FieldByName(lookup.key));
+                const bool sqlServer = adoDestination1.backend().IsSqlServer();
                 setStatement(std::string(" UPDATE HolderData SET ") + lookup.key + " = " +
-                             QuotedLiteral(key) + " WHERE ( " + lookup.key + " = '' OR " +
+                             QuotedLiteral(key, sqlServer) + " WHERE ( " + lookup.key + " = '' OR " +
                              lookup.key + " IS NULL ) ");
                 adqChk.ExecSQL();
                 adqChk.Close();

@@ -35,8 +35,10 @@ std::string TypeText(const db::Field& field) {
 // A table or column name as a statement on `connection` writes it: as it is
 // when it is a plain identifier, else quoted the way that database quotes, so
 // that a template's name with blanks or punctuation names one object and
-// never adds to the statement.
+// never adds to the statement. SQL Server gets every name quoted: many plain
+// words are reserved there (User, Key, Open, File).
 std::string Name(db::Connection& connection, const std::string& name) {
+    if (connection.backend().IsSqlServer()) return connection.backend().QuoteIdentifier(name);
     auto plain = [](unsigned char c, bool first) {
         return c == '_' || (c < 0x80 && std::isalpha(c)) || (!first && c < 0x80 && std::isdigit(c));
     };

@@ -100,7 +100,10 @@ TfrmMain::TfrmMain(QWidget* owner) : QWidget(owner, Qt::Window) {
     QFont engFont("MS Sans Serif", 10);
     btnEng->setFont(engFont);
     QPalette red = btnEng->palette();
-    red.setColor(QPalette::ButtonText, Qt::red);
+    // Red while it can be pressed; greyed like the other buttons while a run
+    // disables the window.
+    red.setColor(QPalette::Active, QPalette::ButtonText, Qt::red);
+    red.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::red);
     btnEng->setPalette(red);
     btnGB = Named(new QPushButton(pnlFunc), "btnGB");
     btnGB->setIcon(LanguageGlyph(QString::fromUtf8("簡体")));

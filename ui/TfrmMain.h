@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QWidget>
@@ -192,6 +193,9 @@ public:
     // ---- conversion run (conversion/ConversionRun.cpp) ----
     void btnExchangClick();
     bool RunInProgress() const { return runInProgress_; }
+    // Tables of the current run whose converter ended by a failure outside
+    // its rows, each with the reason; the run's last box names them.
+    std::vector<std::pair<std::string, std::string>> FailedTables;
 
     // ---- schema step (conversion/SchemaAlignment.cpp) ----
     // The table names of the template and of the destination while the step runs.

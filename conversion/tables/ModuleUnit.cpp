@@ -47,26 +47,18 @@ void TfrmMain::ConvertModuleUnit() {
                         auto set = [&](const char* field, const std::string& value) {
                             adqModuleUnit.FieldByName(field).SetAsString(value);
                         };
-                        if (found) {
-                            // A module already there keeps its place on the map.
-                            set("ModuleNo", std::to_string(loop.Counter()));
-                            set("ModuleName", model->code);
-                            set("DeviceNo", deviceNo);
-                            set("ModuleEnabled", "1");
-                            set("ModuleID", moduleId);
-                            set("ModuleSERIAL", "");
-                            set("ModuleTypeNo", model->typeNo);
-                            return;
-                        }
                         const long long moduleNo =
                             WholeNumberOr(deviceNo, 1) * 100LL + WholeNumberOr(moduleId, 1);
-                        set("ModuleNo", std::to_string(moduleNo));
+                        // A module already there is renumbered by its source row
+                        // and keeps its place on the map.
+                        set("ModuleNo", std::to_string(found ? loop.Counter() : moduleNo));
                         set("ModuleName", model->code);
                         set("DeviceNo", deviceNo);
                         set("ModuleEnabled", "1");
                         set("ModuleID", moduleId);
-                        set("ModuleSERIAL", " ");
+                        set("ModuleSERIAL", found ? "" : " ");
                         set("ModuleTypeNo", model->typeNo);
+                        if (found) return;
                         set("MapNo", "1");
                         set("Site", "1");
                         set("ShowLeft", std::to_string((moduleNo - 1) / 12 * 160 + 10));

@@ -21,6 +21,12 @@ struct ColumnInfo {
     std::string baseTable;  // table the column is read from; "" when computed or unknown
     std::string baseColumn; // its name in that table; "" when computed or unknown
     bool noCase = false;    // text compares without regard to case (the column's collation)
+    // What a server's declaration adds (SQL Server); empty or false elsewhere.
+    std::string typeName;      // the declared type, lower case: "tinyint", "datetime", "varchar" ...
+    std::string codePage;      // 8-bit text column: the code page it stores (iconv name, "CP1252");
+                               // size then counts bytes of it
+    bool padIgnored = false;   // trailing blanks do not count when text is compared
+    bool unicodeCase = false;  // with noCase: every letter is folded, not only A-Z
 };
 
 struct IndexInfo {
@@ -37,7 +43,12 @@ struct RowSet {
 // Statement parameters. A named entry binds ":name" in the statement text; an
 // entry with an empty name binds the next "?" placeholder, in order.
 using Params = std::vector<std::pair<std::string, Variant>>;
+// For each entry of Params, the column its value is compared with or written
+// to; nullptr where none is known.
+using ParamColumns = std::vector<const ColumnInfo*>;
 
+// A backend whose calls wait runs behind WorkerBackend (Waiting.cpp), which
+// forwards every call: a call added here is added there too.
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -46,6 +57,18 @@ public:
     virtual RowSet Select(const std::string& sql, const Params& params) = 0;
     // A statement without rows; the number of rows it changed (-1 when unknown).
     virtual long long Execute(const std::string& sql, const Params& params) = 0;
+
+    // The same, with the column of each parameter, so that a backend can send
+    // a value as that column's own type.
+    virtual RowSet SelectFor(const std::string& sql, const Params& params, const ParamColumns&) {
+        return Select(sql, params);
+    }
+    virtual long long ExecuteFor(const std::string& sql, const Params& params, const ParamColumns&) {
+        return Execute(sql, params);
+    }
+    // Adds what the table's declaration tells of its columns (collation, code
+    // page, declared type) to the columns of a " SELECT * FROM table ".
+    virtual void DescribeColumns(const std::string& /*table*/, std::vector<ColumnInfo>& /*columns*/) {}
 
     // User tables and views, never the engine's own.
     virtual std::vector<std::string> TableNames() = 0;

@@ -1,11 +1,13 @@
 #include "db/access/DataSet.h"
 #include "db/access/Text.h"
+#include "db/access/TextRules.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,13 +102,20 @@ DateTime FromDays(double days) {
     return t;
 }
 
+// A text as its column compares it: without trailing blanks where the
+// collation ignores them, case folded where it ignores case (A-Z only, or
+// every letter where the collation folds Unicode).
+std::string TextKey(const std::string& text, const ColumnInfo& column) {
+    std::string key = column.padIgnored ? WithoutTrailingBlanks(text) : text;
+    if (!column.noCase) return key;
+    return column.unicodeCase ? FoldCase(key) : AsciiLower(std::move(key));
+}
+
 // A value as a whole key part for Locate: two values give the same text
 // exactly when they are equal in their column's class. A column of no known
 // class (an expression, an untyped column) compares values by their text.
 std::string KeyPart(const Variant& v, const ColumnInfo& column) {
-    const bool noCase = column.noCase;
-    if (column.type == FieldType::Other && !v.isNull())
-        return "s" + (noCase ? AsciiLower(v.toString()) : v.toString());
+    if (column.type == FieldType::Other && !v.isNull()) return "s" + TextKey(v.toString(), column);
     switch (v.kind()) {
     case Variant::Kind::Null: return "n";
     case Variant::Kind::Integer: return "i" + std::to_string(v.asInt());
@@ -119,10 +128,39 @@ std::string KeyPart(const Variant& v, const ColumnInfo& column) {
     }
     case Variant::Kind::Bool: return v.asBool() ? "b1" : "b0";
     case Variant::Kind::DateTime: return "d" + std::to_string(v.asDateTime().msec);
-    case Variant::Kind::Text: return "s" + (noCase ? AsciiLower(v.asText()) : v.asText());
+    case Variant::Kind::Text: return "s" + TextKey(v.asText(), column);
     case Variant::Kind::Blob: return "x" + v.asBlob().bytes;
     }
     return {};
+}
+
+// The range of an integer column: its declared type where the server names
+// one (TINYINT 0 to 255, BIGINT 64 bits), else its class.
+void IntegerRange(const ColumnInfo& c, std::int64_t& lo, std::int64_t& hi) {
+    if (c.typeName == "tinyint") {
+        lo = 0, hi = 255;
+    } else if (c.typeName == "bigint") {
+        lo = INT64_MIN, hi = INT64_MAX;
+    } else if (c.type == FieldType::SmallInt || c.typeName == "smallint") {
+        lo = SHRT_MIN, hi = SHRT_MAX;
+    } else {
+        lo = INT_MIN, hi = INT_MAX;
+    }
+}
+
+// Raises when a date/time column of a server type cannot hold the value.
+void CheckDateRange(const DateTime& d, const ColumnInfo& c, const std::string& where) {
+    DateTime lo, hi;
+    const char* range = nullptr;
+    if (c.typeName == "datetime") {
+        lo = DateTime::FromParts(1753, 1, 1), hi = DateTime::FromParts(9999, 12, 31, 23, 59, 59, 997);
+        range = "DATETIME column holds 1753-01-01 to 9999-12-31";
+    } else if (c.typeName == "smalldatetime") {
+        lo = DateTime::FromParts(1900, 1, 1), hi = DateTime::FromParts(2079, 6, 6, 23, 59, 29, 998);
+        range = "SMALLDATETIME column holds 1900-01-01 to 2079-06-06";
+    }
+    if (range && (d < lo || hi < d))
+        throw DbError("cannot store " + d.ToIso() + " in " + where + ": a " + range);
 }
 
 void AppendKeyPart(std::string& key, const std::string& part) {
@@ -685,14 +723,17 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
     const Variant::Kind k = value.kind();
     if (k == Variant::Kind::Null) return value;
     const std::string where = "field " + c.name + (Describe().empty() ? "" : " of " + Describe());
-    auto unfit = [&]() -> DbError {
-        std::string shown = value.kind() == Variant::Kind::Blob ? "(binary data)" : value.toString();
-        if (shown.size() > 50) {
+    auto shown = [&] {
+        std::string text = value.kind() == Variant::Kind::Blob ? "(binary data)" : value.toString();
+        if (text.size() > 50) {
             size_t cut = 50;
-            while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;   // whole characters
-            shown = shown.substr(0, cut) + "...";
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;   // whole characters
+            text = text.substr(0, cut) + "...";
         }
-        return DbError("cannot store \"" + shown + "\" in " + where + " (" + ClassName(t) + ")");
+        return text;
+    };
+    auto unfit = [&]() -> DbError {
+        return DbError("cannot store \"" + shown() + "\" in " + where + " (" + ClassName(t) + ")");
     };
     const bool emptyText = k == Variant::Kind::Text && TrimControls(value.asText()).empty();
 
@@ -711,8 +752,8 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
             break;
         default: throw unfit();
         }
-        const std::int64_t lo = t == FieldType::SmallInt ? SHRT_MIN : INT_MIN;
-        const std::int64_t hi = t == FieldType::SmallInt ? SHRT_MAX : INT_MAX;
+        std::int64_t lo = 0, hi = 0;
+        IntegerRange(c, lo, hi);
         if (n < lo || n > hi) throw unfit();
         return n;
     }
@@ -730,19 +771,21 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
         }
         default: throw unfit();
         }
-    case FieldType::DateTime:
+    case FieldType::DateTime: {
         if (emptyText) return Variant();
+        DateTime d;
         switch (k) {
-        case Variant::Kind::DateTime: return value;
-        case Variant::Kind::Integer: return FromDays(static_cast<double>(value.asInt()));
-        case Variant::Kind::Float: return FromDays(value.asFloat());
-        case Variant::Kind::Text: {
-            DateTime d;
+        case Variant::Kind::DateTime: d = value.asDateTime(); break;
+        case Variant::Kind::Integer: d = FromDays(static_cast<double>(value.asInt())); break;
+        case Variant::Kind::Float: d = FromDays(value.asFloat()); break;
+        case Variant::Kind::Text:
             if (!DateTime::Parse(value.asText(), d)) throw unfit();
-            return d;
-        }
+            break;
         default: throw unfit();
         }
+        CheckDateRange(d, c, where);
+        return d;
+    }
     case FieldType::Boolean:
         if (emptyText) return Variant();
         switch (k) {
@@ -760,6 +803,20 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
     case FieldType::Memo: {
         if (k == Variant::Kind::Blob) throw unfit();
         std::string text = value.toString();
+        if (!c.codePage.empty()) {
+            // An 8-bit column: every character must exist in its code page,
+            // and its size counts bytes of that code page.
+            const long bytes = EncodedLength(text, c.codePage);
+            if (bytes < 0) {
+                throw DbError("cannot store \"" + shown() + "\" in " + where + ": its code page " + c.codePage +
+                              " cannot hold every character of it (the column needs a Unicode type "
+                              "or another collation)");
+            }
+            if (t == FieldType::String && c.size > 0 && bytes > c.size)
+                throw DbError("cannot store a text of " + std::to_string(bytes) + " bytes (" + c.codePage +
+                              ") in " + where + " (string of " + std::to_string(c.size) + " bytes)");
+            return text;
+        }
         if (t == FieldType::String && c.size > 0 && CharCount(text) > static_cast<size_t>(c.size))
             throw DbError("cannot store a text of " + std::to_string(CharCount(text)) + " characters in " + where +
                           " (string of " + std::to_string(c.size) + ")");

@@ -127,6 +127,7 @@ void Query::Open() {
         }
     }
     if (!loaded) rows = backend.Select(sql, params_);
+    if (!table_.empty()) backend.DescribeColumns(table_, rows.columns);
 
     for (const auto& declared : declared_) {
         const auto found = std::find_if(rows.columns.begin(), rows.columns.end(), [&](const ColumnInfo& c) {
@@ -219,28 +220,30 @@ Backend& Query::Writer() {
     return backend;
 }
 
-std::string Query::RowCondition(int row, const std::vector<Variant>& original, Params& params) const {
+std::string Query::RowCondition(int row, const std::vector<Variant>& original, Params& params,
+                                ParamColumns& targets) const {
     const Backend& backend = connection_->backend();
     std::string where;
-    auto add = [&](const std::string& column, const Variant& value) {
+    auto add = [&](const std::string& column, const Variant& value, const ColumnInfo* target) {
         where += where.empty() ? " WHERE " : " AND ";
         if (value.isNull()) {
             where += column + " IS NULL";
         } else {
             where += column + " = ?";
             params.emplace_back("", value);
+            targets.push_back(target);
         }
     };
     if (!keyColumns_.empty()) {
-        for (int c : keyColumns_) add(backend.QuoteIdentifier(columns_[c].name), original[c]);
+        for (int c : keyColumns_) add(backend.QuoteIdentifier(columns_[c].name), original[c], &columns_[c]);
     } else if (byRowId_) {
-        add(backend.RowIdColumn(), rowIds_[row]);
+        add(backend.RowIdColumn(), rowIds_[row], nullptr);
     } else {
         // Neither key nor row id: the row is the one holding all its values.
         for (size_t c = 0; c < columns_.size(); ++c) {
             const FieldType t = columns_[c].type;
             if (t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Float) continue;
-            add(backend.QuoteIdentifier(columns_[c].name), original[c]);
+            add(backend.QuoteIdentifier(columns_[c].name), original[c], &columns_[c]);
         }
     }
     return where;
@@ -250,18 +253,21 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
                         const std::vector<bool>& changed) {
     Backend& backend = Writer();
     Params params;
+    ParamColumns targets;
     std::string set;
     for (size_t c = 0; c < columns_.size(); ++c) {
         if (!changed[c]) continue;
         set += (set.empty() ? "" : ", ") + backend.QuoteIdentifier(columns_[c].name) + " = ?";
         params.emplace_back("", values[c]);
+        targets.push_back(&columns_[c]);
     }
-    const std::string where = RowCondition(row, original, params);
+    const std::string where = RowCondition(row, original, params, targets);
     if (keyColumns_.empty() && !byRowId_) {
-        Params whereParams(params.begin() + static_cast<long>(std::count(changed.begin(), changed.end(), true)),
-                           params.end());
-        const RowSet count =
-            backend.Select("SELECT COUNT(*) FROM " + backend.QuoteIdentifier(table_) + where, whereParams);
+        const long setCount = static_cast<long>(std::count(changed.begin(), changed.end(), true));
+        const Params whereParams(params.begin() + setCount, params.end());
+        const ParamColumns whereTargets(targets.begin() + setCount, targets.end());
+        const RowSet count = backend.SelectFor("SELECT COUNT(*) FROM " + backend.QuoteIdentifier(table_) + where,
+                                               whereParams, whereTargets);
         const long long n = count.rows.empty() ? 0 : count.rows[0][0].kind() == Variant::Kind::Integer
                                                          ? count.rows[0][0].asInt()
                                                          : std::stoll(count.rows[0][0].toString());
@@ -269,7 +275,8 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
             throw DbError("cannot update " + table_ + ": " + std::to_string(n) +
                           " rows hold the values of the row being changed");
     }
-    const long long n = backend.Execute("UPDATE " + backend.QuoteIdentifier(table_) + " SET " + set + where, params);
+    const long long n =
+        backend.ExecuteFor("UPDATE " + backend.QuoteIdentifier(table_) + " SET " + set + where, params, targets);
     if (n != 1 && n != -1)
         throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)");
     ReadBack(backend, values);   // no-op unless the row can be found again by key
@@ -278,17 +285,19 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
 void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed) {
     Backend& backend = Writer();
     Params params;
+    ParamColumns targets;
     std::string names, marks;
     for (size_t c = 0; c < columns_.size(); ++c) {
         if (!changed[c]) continue;
         names += (names.empty() ? "" : ", ") + backend.QuoteIdentifier(columns_[c].name);
         marks += marks.empty() ? "?" : ", ?";
         params.emplace_back("", values[c]);
+        targets.push_back(&columns_[c]);
     }
     const std::string table = backend.QuoteIdentifier(table_);
-    const std::string insert = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                             : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
-    backend.Execute(insert, params);
+    backend.ExecuteFor(names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                     : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
+                       params, targets);
     // Read back what the database stored: defaults and identity values.
     const Variant id = backend.LastInsertId();
     RowSet stored;
@@ -309,11 +318,13 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         } else {
             std::string where;
             Params keyParams;
+            ParamColumns keyTargets;
             const auto identity = std::find_if(columns_.begin(), columns_.end(),
                                                [](const ColumnInfo& c) { return c.type == FieldType::AutoInc; });
             if (identity != columns_.end() && !id.isNull()) {
                 where = " WHERE " + backend.QuoteIdentifier(identity->name) + " = ?";
                 keyParams.emplace_back("", id);
+                keyTargets.push_back(&*identity);
             } else if (!keyColumns_.empty()) {
                 for (int c : keyColumns_) {
                     if (values[c].isNull()) {
@@ -322,10 +333,11 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
                     }
                     where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name) + " = ?";
                     keyParams.emplace_back("", values[c]);
+                    keyTargets.push_back(&columns_[c]);
                 }
             }
             if (!where.empty()) {
-                stored = backend.Select("SELECT * FROM " + table + where, keyParams);
+                stored = backend.SelectFor("SELECT * FROM " + table + where, keyParams, keyTargets);
                 found = stored.rows.size() == 1;
             }
         }
@@ -344,14 +356,15 @@ void Query::ReadBack(Backend&, std::vector<Variant>&) {
 void Query::ApplyDelete(int row, const std::vector<Variant>& values) {
     Backend& backend = Writer();
     Params params;
-    const std::string where = RowCondition(row, values, params);
+    ParamColumns targets;
+    const std::string where = RowCondition(row, values, params, targets);
     const std::string table = backend.QuoteIdentifier(table_);
     if (keyColumns_.empty() && !byRowId_) {
-        const RowSet count = backend.Select("SELECT COUNT(*) FROM " + table + where, params);
+        const RowSet count = backend.SelectFor("SELECT COUNT(*) FROM " + table + where, params, targets);
         const std::string n = count.rows.empty() ? "0" : count.rows[0][0].toString();
         if (n != "1") throw DbError("cannot delete from " + table_ + ": " + n + " rows hold the values of the row");
     }
-    const long long n = backend.Execute("DELETE FROM " + table + where, params);
+    const long long n = backend.ExecuteFor("DELETE FROM " + table + where, params, targets);
     if (n != 1 && n != -1) throw DbError("cannot delete from " + table_ + ": the row was not found");
     if (byRowId_) rowIds_.erase(rowIds_.begin() + row);
 }

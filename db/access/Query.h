@@ -58,7 +58,8 @@ private:
     Connection& Target();
     void Detached();
     // The condition that finds one snapshot row in table_, and its values.
-    std::string RowCondition(int row, const std::vector<Variant>& original, Params& params) const;
+    std::string RowCondition(int row, const std::vector<Variant>& original, Params& params,
+                             ParamColumns& targets) const;
     void ReadBack(Backend& backend, std::vector<Variant>& values);
     Backend& Writer();
 

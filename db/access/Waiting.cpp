@@ -88,6 +88,18 @@ public:
     long long Execute(const std::string& sql, const Params& params) override {
         return Call([&] { return inner_->Execute(sql, params); });
     }
+    RowSet SelectFor(const std::string& sql, const Params& params, const ParamColumns& columns) override {
+        return Call([&] { return inner_->SelectFor(sql, params, columns); });
+    }
+    long long ExecuteFor(const std::string& sql, const Params& params, const ParamColumns& columns) override {
+        return Call([&] { return inner_->ExecuteFor(sql, params, columns); });
+    }
+    void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override {
+        Call([&] {
+            inner_->DescribeColumns(table, columns);
+            return true;
+        });
+    }
     std::vector<std::string> TableNames() override { return Call([&] { return inner_->TableNames(); }); }
     std::vector<std::string> IndexNames() override { return Call([&] { return inner_->IndexNames(); }); }
     std::vector<IndexInfo> Indexes() override { return Call([&] { return inner_->Indexes(); }); }

@@ -57,7 +57,7 @@ const std::set<std::string>& KnownKeys() {
         "provider", "data source", "server", "address", "addr", "network address",
         "initial catalog", "database", "user id", "uid", "user", "password", "pwd",
         "integrated security", "trusted_connection", "persist security info",
-        "connect timeout", "connection timeout", "timeout", "application name", "app",
+        "connect timeout", "connection timeout", "timeout", "command timeout", "application name", "app",
         "workstation id", "wsid", "current language", "language", "auto translate",
         "packet size", "network library", "network", "use encryption for data",
         "driver", "dsn", "servername", "port", "tds_version", "clientcharset",
@@ -119,6 +119,7 @@ struct SqlServerSettings {
     std::string password;
     bool integrated = false;
     int loginTimeout = 15;  // seconds
+    int commandTimeout = 30;  // seconds a statement may wait for the server; 0: no limit
 };
 
 SqlServerSettings ParseSqlOledb(const std::string& text) {
@@ -136,10 +137,11 @@ SqlServerSettings ParseSqlOledb(const std::string& text) {
             s.password = value;
         else if (key == "integrated security" || key == "trusted_connection")
             s.integrated = IsTrue(value);
-        else if (key == "connect timeout" || key == "connection timeout" || key == "timeout") {
+        else if (key == "connect timeout" || key == "connection timeout" || key == "timeout" ||
+                 key == "command timeout") {
             try {
                 const int t = std::stoi(value);
-                if (t >= 0) s.loginTimeout = t;
+                if (t >= 0) (key == "command timeout" ? s.commandTimeout : s.loginTimeout) = t;
             } catch (const std::exception&) {
             }
         }
@@ -299,8 +301,48 @@ struct ParamBuffer {
     double real = 0;
     unsigned char bit = 0;
     SQL_TIMESTAMP_STRUCT stamp{};
+    SQL_DATE_STRUCT date{};
     SQLLEN indicator = 0;
 };
+
+// What SQL Server's catalogue says of a table's columns, in column order:
+// name, declared type, collation, the collation's code page, and the code
+// page of the database's own collation (in which the driver sends 8-bit text).
+const char* const kColumnDeclarations =
+    "SELECT c.name, CAST(TYPE_NAME(c.system_type_id) AS NVARCHAR(128)), "
+    "CAST(c.collation_name AS NVARCHAR(128)), "
+    "CAST(COLLATIONPROPERTY(c.collation_name, 'CodePage') AS INT), "
+    "CAST(COLLATIONPROPERTY(CAST(DATABASEPROPERTYEX(DB_NAME(), 'Collation') AS NVARCHAR(128)), 'CodePage') AS INT) "
+    "FROM sys.columns c WHERE c.object_id = OBJECT_ID(?) ORDER BY c.column_id";
+
+bool IsEightBitText(const std::string& typeName) {
+    return typeName == "char" || typeName == "varchar" || typeName == "text";
+}
+
+// The text form of a date/time as a DATETIME or SMALLDATETIME column stores
+// it: rounded to the column's steps (1/300 s, or minutes) but never past the
+// end of its day, in the ISO 8601 form that SQL Server reads the same under
+// every language and date format.
+std::string ServerDateText(const DateTime& value, bool smallDateTime) {
+    int y, mo, d, h, mi, s, ms;
+    value.Split(y, mo, d, h, mi, s, ms);
+    const long long msInDay = ((h * 60LL + mi) * 60 + s) * 1000 + ms;
+    char text[40];
+    if (smallDateTime) {
+        long long minutes = msInDay / 60000;
+        if (msInDay % 60000 >= 29999) ++minutes;   // 29.999 s rounds up, as the server rounds
+        minutes = std::min(minutes, 24LL * 60 - 1);
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:00", y, mo, d, minutes / 60, minutes % 60);
+        return text;
+    }
+    long long ticks = (msInDay * 3 + 5) / 10;   // 1/300 s, rounded
+    ticks = std::min(ticks, 300LL * 86400 - 1);
+    const long long shownMs = (ticks * 10 + 1) / 3;   // .000, .003, .007
+    const long long seconds = shownMs / 1000;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:%02lld.%03lld", y, mo, d, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60, shownMs % 1000);
+    return text;
+}
 
 // The first keyword of a statement, upper case, past blanks, comments and "(".
 std::string FirstKeyword(const std::string& sql) {
@@ -331,9 +373,9 @@ std::string FirstKeyword(const std::string& sql) {
 
 class OdbcBackend : public Backend {
 public:
-    OdbcBackend(EnvHandle env, DbcHandle dbc, std::string description, std::string secret)
+    OdbcBackend(EnvHandle env, DbcHandle dbc, std::string description, std::string secret, int commandTimeout)
         : env_(std::move(env)), dbc_(std::move(dbc)), description_(std::move(description)),
-          secret_(std::move(secret)) {
+          secret_(std::move(secret)), commandTimeout_(commandTimeout) {
         char name[256] = {};
         SQLSMALLINT length = 0;
         if (SQL_SUCCEEDED(SQLGetInfo(dbc_.get(), SQL_DBMS_NAME, name, sizeof name, &length))) {
@@ -343,11 +385,13 @@ public:
         }
     }
 
-    RowSet Select(const std::string& sql, const Params& params) override {
+    RowSet Select(const std::string& sql, const Params& params) override { return SelectFor(sql, params, {}); }
+
+    RowSet SelectFor(const std::string& sql, const Params& params, const ParamColumns& columns) override {
         StmtHandle stmt = NewStatement();
         std::vector<ParamBuffer> buffers;
         const std::vector<std::string> translated = Translate(sql);
-        Run(stmt, translated.size() == 1 ? translated[0] : sql, params, buffers);
+        Run(stmt, translated.size() == 1 ? translated[0] : sql, params, columns, buffers);
         SQLSMALLINT count = 0;
         // Skip row counts that come before the rows (statements ahead of a SELECT).
         for (;;) {
@@ -360,23 +404,26 @@ public:
         return Fetch(stmt, sql, count);
     }
 
-    long long Execute(const std::string& sql, const Params& params) override {
+    long long Execute(const std::string& sql, const Params& params) override { return ExecuteFor(sql, params, {}); }
+
+    long long ExecuteFor(const std::string& sql, const Params& params, const ParamColumns& columns) override {
         const std::vector<std::string> translated = Translate(sql);
-        if (translated.size() == 1) return ExecuteOne(translated[0], params);
-        if (translated.empty()) return ExecuteOne(sql, params);
+        if (translated.size() == 1) return ExecuteOne(translated[0], params, columns);
+        if (translated.empty()) return ExecuteOne(sql, params, columns);
         // One statement of the program's dialect that the engine runs as
         // several: all of them or none.
         Transaction transaction(dbc_.get());
         long long rows = 0;
-        for (const auto& statement : translated) rows += std::max(0LL, ExecuteOne(statement, params));
+        for (const auto& statement : translated) rows += std::max(0LL, ExecuteOne(statement, params, columns));
         transaction.Commit();
         return rows;
     }
 
-    long long ExecuteOne(const std::string& sql, const Params& params) {
+    long long ExecuteOne(const std::string& sql, const Params& params, const ParamColumns& columns) {
         const std::string keyword = FirstKeyword(sql);
         const bool insert = keyword == "INSERT";
         const bool change = keyword == "UPDATE" || keyword == "DELETE";
+        if (keyword == "CREATE" || keyword == "ALTER" || keyword == "DROP") declarations_.clear();
         std::string text = sql;
         // On SQL Server the identity and the count are read in the same batch:
         // a parameterised statement runs in a scope of its own, which a later
@@ -389,27 +436,29 @@ public:
 
         StmtHandle stmt = NewStatement();
         std::vector<ParamBuffer> buffers;
-        const SQLRETURN ran = Run(stmt, text, params, buffers);
+        const SQLRETURN ran = Run(stmt, text, params, columns, buffers);
         SQLLEN rows = -1;
         if (ran != SQL_NO_DATA) SQLRowCount(stmt.get(), &rows);
         else rows = 0;
 
         if (sqlServer_ && (insert || change)) {
+            // Every result of the batch in order: triggers may return result
+            // sets and counts of their own, all before the last result, the
+            // row that tells the statement's identity and count.
+            RowSet last;
             for (SQLRETURN r = SQL_SUCCESS; r != SQL_NO_DATA; r = SQLMoreResults(stmt.get())) {
                 if (!SQL_SUCCEEDED(r) && odbc::FirstSqlState(SQL_HANDLE_STMT, stmt.get()) == "HY010")
                     break;   // the driver ended the batch with the change of no rows
                 if (!SQL_SUCCEEDED(r)) Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
                 SQLSMALLINT count = 0;
                 SQLNumResultCols(stmt.get(), &count);
-                if (count == 0) continue;
-                const RowSet tail = Fetch(stmt, sql, count);
-                if (!tail.rows.empty()) {
-                    const auto& row = tail.rows.front();
-                    if (insert) lastId_ = row[0];
-                    const Variant& n = row[insert ? 1 : 0];
-                    if (n.kind() == Variant::Kind::Integer) rows = static_cast<SQLLEN>(n.asInt());
-                }
-                break;
+                if (count > 0) last = Fetch(stmt, sql, count);
+            }
+            if (!last.rows.empty() && last.columns.size() == (insert ? 2u : 1u)) {
+                const auto& row = last.rows.front();
+                if (insert) lastId_ = row[0];
+                const Variant& n = row.back();
+                if (n.kind() == Variant::Kind::Integer) rows = static_cast<SQLLEN>(n.asInt());
             }
         }
         return rows;
@@ -462,6 +511,38 @@ public:
     }
 
     std::string RowIdColumn() const override { return sqlite_ ? "rowid" : std::string(); }
+
+    void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override {
+        if (!sqlServer_) return;
+        auto found = declarations_.find(AsciiLower(table));
+        if (found == declarations_.end()) {
+            RowSet declared;
+            try {
+                declared = Select(kColumnDeclarations, {{"", Variant(QuoteIdentifier(table))}});
+            } catch (const DbError&) {
+                return;   // no catalogue to read: the columns keep the driver's description
+            }
+            found = declarations_.emplace(AsciiLower(table), std::move(declared)).first;
+        }
+        for (const auto& row : found->second.rows) {
+            if (row.size() < 5) continue;
+            const std::string name = AsciiLower(row[0].toString());
+            const auto column = std::find_if(columns.begin(), columns.end(),
+                                             [&](const ColumnInfo& c) { return AsciiLower(c.name) == name; });
+            if (column == columns.end()) continue;
+            column->typeName = AsciiLower(row[1].toString());
+            const std::string collation = AsciiUpper(row[2].toString());
+            if (!collation.empty()) {
+                // "_CI" folds case; "_CS", "_BIN" and "_BIN2" keep it.
+                column->noCase = collation.find("_CI") != std::string::npos;
+                column->unicodeCase = column->padIgnored = true;
+            }
+            const long long codePage = row[3].kind() == Variant::Kind::Integer ? row[3].asInt() : 0;
+            if (IsEightBitText(column->typeName) && codePage > 0)
+                column->codePage = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
+            if (row[4].kind() == Variant::Kind::Integer) databaseCodePage_ = row[4].asInt();
+        }
+    }
 
     Variant LastInsertId() override {
         if (sqlServer_) return lastId_;
@@ -535,7 +616,11 @@ private:
     }
 
     [[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle) const {
-        throw DbError(Scrub(description_ + ": " + what + ": " + odbc::Diagnostics(type, handle)));
+        std::string reason = odbc::Diagnostics(type, handle);
+        if (odbc::FirstSqlState(type, handle) == "HYT00")
+            reason = "no answer from the server within " + std::to_string(commandTimeout_) +
+                     " s (Command Timeout), the statement was cancelled: " + reason;
+        throw DbError(Scrub(description_ + ": " + what + ": " + reason));
     }
 
     std::string Scrub(const std::string& text) const { return Replace(text, secret_, "***"); }
@@ -545,8 +630,10 @@ private:
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &h)))
             Fail("cannot prepare a statement", SQL_HANDLE_DBC, dbc_.get());
         latest_ = h;
-        // Statements run as long as they take; the time-out is for the login only.
-        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0);
+        // A statement that waits longer than this for the server (a lock
+        // held by another session, a lost network link) is cancelled and fails.
+        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(commandTimeout_)), 0);
         return StmtHandle::Adopt(h);
     }
 
@@ -571,19 +658,25 @@ private:
 
     // Binds the values of the statement's markers and runs it. Returns the
     // driver's result (SQL_NO_DATA for a change of no rows); raises on failure.
-    SQLRETURN Run(StmtHandle& stmt, const std::string& sql, const Params& params,
+    SQLRETURN Run(StmtHandle& stmt, const std::string& sql, const Params& params, const ParamColumns& columns,
                   std::vector<ParamBuffer>& buffers) {
         const odbc::BoundStatement bound = odbc::BindParameters(sql, params);
         buffers.resize(bound.values.size());
-        for (size_t i = 0; i < bound.values.size(); ++i) Bind(stmt, i, bound.values[i], buffers[i]);
+        for (size_t i = 0; i < bound.values.size(); ++i) {
+            const size_t source = bound.sources[i];
+            Bind(stmt, i, bound.values[i], buffers[i], source < columns.size() ? columns[source] : nullptr);
+        }
         const SQLRETURN r = odbc::ExecDirect(stmt.get(), bound.sql);
         if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
             Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
         return r;
     }
 
-    void Bind(StmtHandle& stmt, size_t index, const Variant& value, ParamBuffer& b) {
+    // Binds one value; `column` is the column it meets, when known, whose own
+    // type the value then takes on SQL Server.
+    void Bind(StmtHandle& stmt, size_t index, const Variant& value, ParamBuffer& b, const ColumnInfo* column) {
         SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
+        const std::string declared = sqlServer_ && column ? column->typeName : std::string();
         SQLULEN size = 0;
         SQLPOINTER data = nullptr;
         SQLLEN length = 0;
@@ -614,6 +707,25 @@ private:
             }
             int y, mo, d, h, mi, s, ms;
             value.asDateTime().Split(y, mo, d, h, mi, s, ms);
+            if (declared == "datetime" || declared == "smalldatetime") {
+                // The driver sends every date/time as DATETIME2, which a DATETIME
+                // column no longer equals from compatibility level 130: the text
+                // of the column's own value is converted by the server to the
+                // column's type instead.
+                b.bytes = ServerDateText(value.asDateTime(), declared == "smalldatetime");
+                size = b.bytes.size();
+                data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
+                b.indicator = length;
+                break;
+            }
+            if (declared == "date") {
+                b.date.year = static_cast<SQLSMALLINT>(y);
+                b.date.month = static_cast<SQLUSMALLINT>(mo);
+                b.date.day = static_cast<SQLUSMALLINT>(d);
+                cType = SQL_C_TYPE_DATE, sqlType = SQL_TYPE_DATE, size = 10, data = &b.date;
+                b.indicator = sizeof b.date;
+                break;
+            }
             b.stamp.year = static_cast<SQLSMALLINT>(y);
             b.stamp.month = static_cast<SQLUSMALLINT>(mo);
             b.stamp.day = static_cast<SQLUSMALLINT>(d);
@@ -637,11 +749,22 @@ private:
         default: {
             b.bytes = value.kind() == Variant::Kind::Text ? value.asText() : value.toString();
             // SQL Server receives text as Unicode (the driver converts from the
-            // client's UTF-8), so that it reaches any column without loss.
+            // client's UTF-8), so that it reaches any column without loss;
+            // except for an 8-bit column in the code page that the driver
+            // sends 8-bit text in: there the value goes as the column's own
+            // type, so that the server can seek its index. Values that the
+            // code page cannot hold never get here (the field refuses them).
             const int units = Utf16Units(b.bytes);
-            if (sqlServer_) sqlType = units > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-            else sqlType = units > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
-            size = static_cast<SQLULEN>(std::max(1, units));
+            const bool eightBit = IsEightBitText(declared) && databaseCodePage_ > 0 &&
+                                  column->codePage == "CP" + std::to_string(databaseCodePage_);
+            if (eightBit) {
+                sqlType = b.bytes.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                size = std::max<SQLULEN>(1, b.bytes.size());
+            } else {
+                if (sqlServer_) sqlType = units > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+                else sqlType = units > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                size = static_cast<SQLULEN>(std::max(1, units));
+            }
             data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
             b.indicator = length;
             break;
@@ -695,8 +818,14 @@ private:
             if (info.type == FieldType::String) info.size = static_cast<int>(size);
             info.baseTable = baseTable;
             info.baseColumn = baseColumn;
-            // SQL Server compares text without regard to case (its default collations).
-            info.noCase = sqlServer_ && (info.type == FieldType::String || info.type == FieldType::Memo);
+            if (sqlServer_) {
+                info.typeName = AsciiLower(typeName);
+                // SQL Server compares text without regard to trailing blanks,
+                // and without regard to case under its default collations;
+                // the table's declaration may say otherwise (DescribeColumns).
+                const bool text = info.type == FieldType::String || info.type == FieldType::Memo;
+                info.noCase = info.padIgnored = info.unicodeCase = text;
+            }
             set.columns.push_back(std::move(info));
             sqlTypes.push_back(type);
         }
@@ -739,9 +868,13 @@ private:
         }
         case FieldType::DateTime: {
             if (IsTimeOnly(sqlType)) {
-                SQL_TIME_STRUCT t{};
-                if (!get(SQL_C_TYPE_TIME, &t, sizeof t)) return Variant();
-                return Variant(DateTime::FromParts(1899, 12, 30, t.hour, t.minute, t.second));
+                // As text, which keeps the fractions of a second that the
+                // driver's time structure has no room for.
+                std::string text;
+                if (!GetLong(stmt, c, SQL_C_CHAR, text, what)) return Variant();
+                DateTime t;
+                if (!DateTime::Parse(text, t)) Fail("cannot read " + what + " as a time: " + text, SQL_HANDLE_STMT, stmt.get());
+                return Variant(t);
             }
             SQL_TIMESTAMP_STRUCT t{};
             if (!get(SQL_C_TYPE_TIMESTAMP, &t, sizeof t)) return Variant();
@@ -766,10 +899,13 @@ private:
     DbcHandle dbc_;
     std::string description_;
     std::string secret_;       // the password, kept only to keep it out of messages
+    int commandTimeout_;       // seconds; 0: no limit
     bool sqlServer_ = false;
     bool sqlite_ = false;
     Variant lastId_;
     std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement made last
+    std::map<std::string, RowSet> declarations_;   // lower-case table -> its column declarations
+    long long databaseCodePage_ = 0;               // of the database's collation; 0 while unknown
 };
 
 // Connects with one ODBC string; on failure the SQLSTATE and the diagnostic.
@@ -848,7 +984,8 @@ std::unique_ptr<Backend> OpenOdbcBackend(const std::string& connectionString) {
         std::string message = "cannot connect to " + description + ": " + a.diagnostic;
         throw DbError(Replace(message, s.password, "***"));
     }
-    return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, s.password);
+    return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, s.password,
+                                         s.commandTimeout);
 }
 
 std::unique_ptr<Backend> OpenOdbcBackendRaw(const std::string& odbcConnectionString) {
@@ -857,7 +994,8 @@ std::unique_ptr<Backend> OpenOdbcBackendRaw(const std::string& odbcConnectionStr
     Attempt a = Connect(odbcConnectionString, 15);
     if (!a.ok)
         throw DbError(Replace("cannot connect to " + description + ": " + a.diagnostic, password, "***"));
-    return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, password);
+    return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, password,
+                                         SqlServerSettings{}.commandTimeout);
 }
 
 }  // namespace db

@@ -56,12 +56,14 @@ BoundStatement BindParameters(const std::string& sql, const Params& params) {
     bound.sql.reserve(sql.size());
     size_t nextUnnamed = 0;
 
-    auto place = [&bound](const Variant& value) {
+    auto place = [&bound, &params](size_t entry) {
+        const Variant& value = params[entry].second;
         if (value.isNull()) {
             bound.sql += "NULL";
         } else {
             bound.sql += '?';
             bound.values.push_back(value);
+            bound.sources.push_back(entry);
         }
     };
 
@@ -77,7 +79,7 @@ BoundStatement BindParameters(const std::string& sql, const Params& params) {
             while (nextUnnamed < params.size() && !params[nextUnnamed].first.empty()) ++nextUnnamed;
             if (nextUnnamed >= params.size())
                 throw DbError("statement has more \"?\" markers than values: " + sql);
-            place(params[nextUnnamed++].second);
+            place(nextUnnamed++);
             ++i;
             continue;
         }
@@ -86,16 +88,16 @@ BoundStatement BindParameters(const std::string& sql, const Params& params) {
             size_t j = i + 1;
             while (j < sql.size() && NameChar(sql[j])) ++j;
             const std::string name = AsciiLower(sql.substr(i + 1, j - i - 1));
-            const Variant* value = nullptr;
-            for (const auto& p : params) {
-                const std::string given = AsciiLower(p.first);
+            size_t entry = params.size();
+            for (size_t k = 0; k < params.size(); ++k) {
+                const std::string given = AsciiLower(params[k].first);
                 if (!given.empty() && (given == name || given == ":" + name)) {
-                    value = &p.second;
+                    entry = k;
                     break;
                 }
             }
-            if (!value) throw DbError("no value for parameter :" + sql.substr(i + 1, j - i - 1));
-            place(*value);
+            if (entry == params.size()) throw DbError("no value for parameter :" + sql.substr(i + 1, j - i - 1));
+            place(entry);
             i = j;
             continue;
         }

@@ -11,6 +11,7 @@ namespace db::odbc {
 struct BoundStatement {
     std::string sql;              // the text with one "?" per value
     std::vector<Variant> values;  // in marker order, never NULL
+    std::vector<size_t> sources;  // for each value, its entry in the statement's Params
 };
 
 // Replaces each ":name" with "?" and takes the named value (names compared

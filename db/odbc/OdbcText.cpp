@@ -2,56 +2,24 @@
 
 #include <algorithm>
 
+#include "db/access/TextRules.h"
+
 namespace db::odbc {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 SQLWCHAR* Arg(WideText& text) { return text.data(); }
 
 }  // namespace
 
 WideText Wide(const std::string& utf8) {
-    static const char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     WideText out;
     out.reserve(utf8.size());
-    const size_t n = utf8.size();
-    for (size_t i = 0; i < n;) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                        : (lead & 0xF8) == 0xF0 ? 3 : -1;
-        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < n;
-        char32_t c = valid ? lead & (0x7F >> extra) : 0;
-        for (int k = 1; valid && k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (valid && (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-        if (!valid) {
-            out += static_cast<SQLWCHAR>(kReplacement);
-            ++i;
-            continue;
-        }
+    for (size_t i = 0; i < utf8.size();) {
+        const long decoded = DecodeUtf8(utf8, i);
+        char32_t c = decoded < 0 ? kReplacement : static_cast<char32_t>(decoded);
         if (c >= 0x10000) {
             c -= 0x10000;
             out += static_cast<SQLWCHAR>(0xD800 | (c >> 10));
@@ -59,7 +27,6 @@ WideText Wide(const std::string& utf8) {
         } else {
             out += static_cast<SQLWCHAR>(c);
         }
-        i += static_cast<size_t>(extra) + 1;
     }
     return out;
 }

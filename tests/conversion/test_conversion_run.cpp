@@ -136,6 +136,29 @@ TEST_F(ConversionRun, TickedTablesAreConvertedInListOrder) {
     ExpectWindowGivenBack();
 }
 
+TEST_F(ConversionRun, ATableThatCouldNotBeConvertedIsNamedWithItsReasonInsteadOfOk) {
+    fixtures::ExecSql(newPath, "DROP TABLE CardData;");
+    fixtures::TickOnly(window, {"DepartmentData", "CardData", "HolderData"});
+    Convert();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString text = boxes.boxes[0].text;
+    EXPECT_TRUE(text.startsWith("These tables were not converted:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n\nCardData: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("no such table")) << text.toStdString();
+    EXPECT_FALSE(text.contains("DepartmentData") || text.contains("HolderData")) << text.toStdString();
+    EXPECT_EQ(boxes.boxes[0].title, "System Message");
+    EXPECT_EQ(boxes.boxes[0].flags, 0x10);
+    EXPECT_EQ(Count("DepartmentData"), "3");   // the other tables were converted
+    ExpectWindowGivenBack();
+
+    // The next run starts with a clean slate.
+    boxes.boxes.clear();
+    fixtures::TickOnly(window, {"DepartmentData"});
+    Convert();
+    EXPECT_TRUE(OnlyOkBox());
+}
+
 TEST_F(ConversionRun, CancelDuringAConverterStopsTheWalkButNotTheCleanUp) {
     fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
     WhenReady cancel([&] { return SourceOpened(3); },

@@ -14,7 +14,7 @@ request is appended to LOG as one JSON object per line:
     {"kind": "attention"}
 
 "text" of an RPC is the statement of sp_executesql (its parameters follow it
-in "params"), else the procedure's name.
+in "params"), else the procedure's name and arguments ("sp_pkeys @table_name=T").
 
 The script (JSON, read again whenever the file changes) answers them:
 
@@ -25,7 +25,8 @@ The script (JSON, read again whenever the file changes) answers them:
 
 The first rule whose regular expression is found in a request's text (case
 ignored) answers it; "times" (optional) uses a rule up to N times. A request
-without a rule gets an empty success. ITEMs, answered in order:
+without a rule gets an empty success (the driver's catalogue calls sp_pkeys,
+sp_tables, sp_statistics and sp_columns an empty result with their columns). ITEMs, answered in order:
 
     {"rows": {"columns": [COLUMN, ...], "rows": [[value, ...], ...]}}
     {"count": N}                  a statement that changed N rows
@@ -57,7 +58,6 @@ import re
 import select
 import socket
 import struct
-import sys
 import threading
 import time
 
@@ -485,7 +485,9 @@ def parse_rpc(data):
             break
         name, tname, value = read_param(r)
         params.append({"name": name, "type": tname, "value": value})
-    text = proc
+    # Other procedures (the driver's catalogue calls) read as their name and
+    # arguments: "sp_pkeys @table_name=T".
+    text = " ".join([proc] + ["%s=%s" % (p["name"], p["value"]) for p in params if p["value"] is not None])
     if proc in ("sp_executesql", "sp_prepexec", "sp_prepare"):
         for p in params:
             if isinstance(p["value"], str) and p["type"].startswith(("nvarchar", "ntext", "nchar")):
@@ -496,9 +498,8 @@ def parse_rpc(data):
 
 
 def parse_login(data):
-    r = Reader(data)
     fields = {}
-    (length, version, packet_size) = struct.unpack("<III", data[:12])
+    version, packet_size = struct.unpack("<II", data[4:12])
     names = ["host", "user", "password", "app", "server", "extension", "library", "language", "database"]
     for i, name in enumerate(names):
         offset, count = struct.unpack("<HH", data[36 + 4 * i:40 + 4 * i])
@@ -508,7 +509,6 @@ def parse_login(data):
         if name == "password":
             raw = bytes((((b ^ 0xA5) << 4) & 0xF0) | ((b ^ 0xA5) >> 4) for b in raw)
         fields[name] = raw.decode("utf-16-le", errors="replace")
-    del r
     fields["kind"] = "login"
     fields["packet_size"] = packet_size
     fields["tds_version"] = "%08x" % version
@@ -551,6 +551,23 @@ class Script:
                 self.used[i] = self.used.get(i, 0) + 1
                 return rule
         return None
+
+
+def names(*columns):
+    return [{"name": n, "type": "smallint" if n in SMALL else "nvarchar", "size": 128} for n in columns]
+
+
+SMALL = {"KEY_SEQ", "NON_UNIQUE", "TYPE", "SEQ_IN_INDEX", "DATA_TYPE", "NULLABLE"}
+
+# What the driver's catalogue calls get when no rule answers them: an empty
+# result with the columns a server returns.
+CATALOGUE = {
+    "sp_pkeys": names("TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME", "KEY_SEQ", "PK_NAME"),
+    "sp_tables": names("TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "TABLE_TYPE", "REMARKS"),
+    "sp_statistics": names("TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "NON_UNIQUE", "INDEX_QUALIFIER",
+                           "INDEX_NAME", "TYPE", "SEQ_IN_INDEX", "COLUMN_NAME", "COLLATION"),
+    "sp_columns": names("TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME", "DATA_TYPE", "TYPE_NAME"),
+}
 
 
 class Log:
@@ -685,6 +702,8 @@ class Connection:
         self.log.write(request)
         rule = self.script.rule_for(request["text"])
         items = rule.get("reply", []) if rule else []
+        if not rule and request.get("proc") in CATALOGUE:
+            items = [{"rows": {"columns": CATALOGUE[request["proc"]], "rows": []}}]
         if isinstance(items, dict):
             items = [items]
         collation = self.script.current().get("collation")

@@ -41,6 +41,18 @@ TEST(TdsListener, AnswersTheLoginAndASelectThroughFreeTds) {
     const QJsonArray params = select.value("params").toArray();
     ASSERT_FALSE(params.isEmpty());
     EXPECT_EQ(params.last().toObject().value("value").toInt(), 0);
+
+    // A new script answers the next request; a rule used up gives way to the next one.
+    server.SetScript(R"({"rules": [
+        {"match": "FROM T", "times": 1, "reply": [{"rows": {"columns": [{"name": "n", "type": "bigint"}], "rows": [[5000000000]]}}]},
+        {"match": "FROM T", "reply": [{"error": {"number": 208, "message": "Invalid object name 'T'."}}]}]})");
+    EXPECT_EQ(db->Select("SELECT n FROM T", {}).rows.at(0).at(0).asInt(), 5000000000LL);
+    try {
+        db->Select("SELECT n FROM T", {});
+        ADD_FAILURE() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("Invalid object name 'T'."), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// The schema step, the holder clean-up and a converter with SQL Server as the
+// destination: the real FreeTDS driver against the scripted TDS listener,
+// which records the statements the program sends.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/ConverterLoop.h"
+#include "tests/db/odbc/OdbcTestDrivers.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/TdsListener.h"
+#include "ui/TfrmMain.h"
+
+namespace {
+
+using tds_test::TdsListener;
+
+class SqlServerDestination : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (odbc_test::FreeTdsLibrary().empty()) GTEST_SKIP() << "FreeTDS ODBC driver (tdsodbc) not installed";
+    }
+    void TearDown() override { FreeProgressWindow(); }
+
+    // The destination connection on a listener answering `rules` (a JSON list).
+    void ConnectDestination(const std::string& rules) {
+        server = std::make_unique<TdsListener>(R"({"database": "MARDON", "rules": )" + rules + "}");
+        window.adoDestination1.ConnectionString = server->OledbString();
+        window.adoDestination1.RequireWritable = true;
+        window.adoDestination1.Open();
+    }
+    // A batch or RPC began with `text` (a change is followed by the reading of its count).
+    bool Sent(const std::string& text) const {
+        const auto texts = server->Texts();
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(text, 0) == 0; });
+    }
+    std::string AllSent() const {
+        std::string all;
+        for (const auto& t : server->Texts()) all += t + "\n";
+        return all;
+    }
+
+    fixtures::FixtureFolder folder;
+    TfrmMain window;
+    std::unique_ptr<TdsListener> server;
+};
+
+TEST_F(SqlServerDestination, SchemaStepQuotesReservedWords) {
+    window.adoDestination2.ConnectionString = fixtures::JetConnectionString(folder.Create(
+        "DEDuruvi.mdb", "CREATE TABLE User (Key INT, Open VARCHAR(5));"
+                        "CREATE TABLE File (Id INT, Key INT);"));
+    window.adoDestination2.Open();
+    ConnectDestination(R"([
+        {"match": "^sp_tables", "reply": [{"rows": {"columns": [
+            {"name": "TABLE_QUALIFIER", "type": "nvarchar", "size": 128}, {"name": "TABLE_OWNER", "type": "nvarchar", "size": 128},
+            {"name": "TABLE_NAME", "type": "nvarchar", "size": 128}, {"name": "TABLE_TYPE", "type": "nvarchar", "size": 128},
+            {"name": "REMARKS", "type": "nvarchar", "size": 128}],
+            "rows": [["MARDON", "dbo", "File", "TABLE", null]]}}]},
+        {"match": "From \\[File\\] WHERE 1 = 2", "reply": [{"rows": {"columns": [{"name": "Id", "type": "int"}], "rows": []}}]}])");
+
+    window.AlignDestinationSchema(window.adoDestination2, window.adoDestination1);
+
+    EXPECT_TRUE(Sent(" CREATE TABLE [User] ( [Key] INT DEFAULT '0',[Open] VARCHAR(5), PRIMARY KEY ([Key]) )"))
+        << AllSent();
+    EXPECT_TRUE(Sent(" ALTER TABLE [File] ADD [Key] INT DEFAULT '0' ")) << AllSent();
+}
+
+TEST_F(SqlServerDestination, HolderCleanUpWritesTheKeyAsAUnicodeLiteral) {
+    ConnectDestination(R"([
+        {"match": "SELECT \\* FROM DepartmentData ORDER BY DepartmentNo", "reply": [{"rows": {"columns": [
+            {"name": "DepartmentNo", "type": "nvarchar", "size": 10}, {"name": "DepartmentName", "type": "nvarchar", "size": 20},
+            {"name": "Description", "type": "nvarchar", "size": 20}], "rows": [["總部", "Head office", ""]]}}]}])");
+    window.FixHolderDefaults();
+    EXPECT_TRUE(Sent(" UPDATE HolderData SET DepartmentNo = N'總部' WHERE ( DepartmentNo = '' OR DepartmentNo IS NULL ) "))
+        << AllSent();
+}
+
+TEST_F(SqlServerDestination, ARefusedTruncateEndsTheConverterAndIsKeptForTheRunsBox) {
+    window.adoSource.ConnectionString =
+        fixtures::JetConnectionString(folder.CreateOld("INSERT INTO DepartmentData VALUES ('1', 'Sales');"));
+    window.adoSource.Open();
+    ConnectDestination(R"([{"match": "TRUNCATE TABLE DepartmentData", "reply": [{"error": {"number": 4712, "class": 16,
+        "message": "Cannot truncate table 'DepartmentData' because it is being referenced by a FOREIGN KEY constraint."}}]}])");
+    window.cbxDelete->setChecked(true);
+    window.rbutMSQL02->setChecked(true);
+
+    window.ConvertDepartmentData();
+
+    ASSERT_EQ(window.FailedTables.size(), 1u);
+    EXPECT_EQ(window.FailedTables[0].first, "DepartmentData");
+    EXPECT_NE(window.FailedTables[0].second.find("FOREIGN KEY constraint"), std::string::npos)
+        << window.FailedTables[0].second;
+    EXPECT_FALSE(Sent(" SELECT * FROM DepartmentData ")) << AllSent();   // nothing converted
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// What SQL Server does that other databases do not, through the real FreeTDS
+// driver against the scripted TDS listener: statements that wait too long,
+// comparisons by collation, trigger results, date types, code pages and the
+// integer and time types.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <memory>
+#include <string>
+
+#include "db/access/Connection.h"
+#include "db/access/Query.h"
+#include "db/odbc/OdbcBackend.h"
+#include "tests/db/odbc/OdbcTestDrivers.h"
+#include "tests/support/TdsListener.h"
+
+namespace {
+
+using tds_test::TdsListener;
+
+// A rule answering what the catalogue says of a table's columns; `columns`
+// is a JSON list of [name, type, collation, code page] rows, the database's
+// code page follows each.
+std::string DeclarationsRule(const std::string& rows) {
+    return R"({"match": "sys\\.columns", "reply": [{"rows": {"columns": [
+        {"name": "name", "type": "nvarchar", "size": 128}, {"name": "t", "type": "nvarchar", "size": 128},
+        {"name": "c", "type": "nvarchar", "size": 128}, {"name": "cp", "type": "int"},
+        {"name": "dbcp", "type": "int"}], "rows": )" +
+           rows + "}}]}";
+}
+
+// A rule answering the driver's primary-key call for `table` with `column`.
+std::string KeyRule(const std::string& table, const std::string& column) {
+    return R"({"match": "^sp_pkeys .*@table_name=)" + table + R"~(( |$)", "reply": [{"rows": {"columns": [
+        {"name": "TABLE_QUALIFIER", "type": "nvarchar", "size": 128}, {"name": "TABLE_OWNER", "type": "nvarchar", "size": 128},
+        {"name": "TABLE_NAME", "type": "nvarchar", "size": 128}, {"name": "COLUMN_NAME", "type": "nvarchar", "size": 128},
+        {"name": "KEY_SEQ", "type": "smallint"}, {"name": "PK_NAME", "type": "nvarchar", "size": 128}],
+        "rows": [["MARDON", "dbo", ")~" + table + R"(", ")" + column + R"(", 1, "PK"]]}}]})";
+}
+
+// The answer to a change: `before` (a trigger's results), then the row that
+// tells the statement's identity (inserts) and count.
+std::string ChangeRule(const std::string& match, const std::string& before, bool insert, int identity = 0) {
+    std::string tail = insert ? R"({"rows": {"columns": [{"name": "", "type": "bigint"},
+                                   {"name": "", "type": "bigint"}], "rows": [[)" +
+                                    std::to_string(identity) + ", 1]]}}"
+                              : R"({"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[1]]}})";
+    return R"({"match": ")" + match + R"(", "reply": [)" + before + R"({"count": 1}, )" + tail + "]}";
+}
+
+std::string Script(const std::vector<std::string>& rules, const std::string& collation = "SQL_Latin1_General_CP1_CI_AS") {
+    std::string list;
+    for (const auto& rule : rules) list += (list.empty() ? "" : ",") + rule;
+    return R"({"database": "MARDON", "collation": ")" + collation + R"(", "rules": [)" + list + "]}";
+}
+
+class SqlServerListener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (odbc_test::FreeTdsLibrary().empty()) GTEST_SKIP() << "FreeTDS ODBC driver (tdsodbc) not installed";
+    }
+    // Starts the listener on `script` and connects to it.
+    void Start(const std::string& script, const std::string& extra = {}) {
+        query.Close();
+        connection.Close();
+        server = std::make_unique<TdsListener>(script);
+        connection.ConnectionString = server->OledbString(extra);
+        connection.RequireWritable = true;
+        connection.Open();
+        query.SetConnection(&connection);
+    }
+    void Open(const std::string& sql) {
+        query.Close();
+        query.SQL.Clear();
+        query.SQL.Add(sql);
+        query.Open();
+    }
+    // The parameters of the last request whose text contains `part`.
+    QJsonArray ParamsOf(const std::string& part) const {
+        return server->LastRequestWith(part).value("params").toArray();
+    }
+    // The type and value (text) of parameter `index` after the statement and its declaration.
+    std::pair<std::string, std::string> Param(const QJsonArray& params, int index) const {
+        const QJsonObject p = params.at(index + 2).toObject();
+        const QJsonValue v = p.value("value");
+        const QString text = v.isObject() ? v.toObject().value("text").toString()
+                                          : v.isString() ? v.toString() : QString::number(v.toDouble(), 'f', 0);
+        return {p.value("type").toString().toStdString(), text.toStdString()};
+    }
+
+    std::unique_ptr<TdsListener> server;
+    db::Connection connection;
+    db::Query query;
+};
+
+TEST_F(SqlServerListener, AStatementThatWaitsTooLongFailsAndTheConnectionGoesOn) {
+    Start(Script({R"({"match": "TRUNCATE TABLE CardData", "reply": [{"delay": 20}, {"done": true}]})",
+                  R"({"match": "SELECT 1", "reply": [{"rows": {"columns": [{"name": "n", "type": "int"}], "rows": [[1]]}}]})"}),
+          "Command Timeout=1");
+    try {
+        connection.backend().Execute(" TRUNCATE TABLE CardData ", {});
+        ADD_FAILURE() << "no time-out";
+    } catch (const db::DbError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("TRUNCATE TABLE CardData"), std::string::npos) << m;
+        EXPECT_NE(m.find("within 1 s"), std::string::npos) << m;
+        EXPECT_NE(m.find("Timeout expired"), std::string::npos) << m;
+    }
+    const auto requests = server->Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().value("kind").toString(), "attention");   // the driver cancelled it
+    EXPECT_EQ(connection.backend().Select("SELECT 1", {}).rows.at(0).at(0).asInt(), 1);
+}
+
+TEST_F(SqlServerListener, LocateComparesAsTheColumnsCollation) {
+    Start(Script({DeclarationsRule(R"([["HolderNo", "char", "Latin1_General_CI_AS", 1252, 1252],
+                                      ["Name", "nvarchar", "Latin1_General_CI_AS", 1252, 1252],
+                                      ["Code", "varchar", "Latin1_General_CS_AS", 1252, 1252]])"),
+                  R"({"match": "SELECT \\* FROM HolderData", "reply": [{"rows": {"columns": [
+                      {"name": "HolderNo", "type": "char", "size": 10, "collation": "Latin1_General_CI_AS"},
+                      {"name": "Name", "type": "nvarchar", "size": 20, "collation": "Latin1_General_CI_AS"},
+                      {"name": "Code", "type": "varchar", "size": 10, "collation": "Latin1_General_CS_AS"}],
+                      "rows": [["1", "ÉMILE", "A1"], ["2", "Zoë", "a1"], ["3", "x", "b "]]}}]})"}));
+    Open(" SELECT * FROM HolderData ");
+    EXPECT_EQ(query.FieldByName("HolderNo").AsString(), "1         ");   // as the server returns it
+    const struct {
+        const char* field;
+        const char* value;
+        int row;   // -1: not found
+    } cases[] = {
+        {"HolderNo", "1", 0},     // CHAR padding ignored
+        {"HolderNo", "2 ", 1},
+        {"Name", "émile", 0},     // case-insensitive, beyond ASCII
+        {"Name", "ZOË", 1},
+        {"Name", "Zoe", -1},      // accents still count
+        {"Code", "a1", 1},        // case-sensitive collation keeps A1 and a1 apart
+        {"Code", "A1", 0},
+        {"Code", "B", -1},
+        {"Code", "b", 2},         // trailing blanks ignored on VARCHAR too
+    };
+    for (const auto& c : cases) {
+        const bool found = query.Locate(c.field, {c.value});
+        EXPECT_EQ(found, c.row >= 0) << c.field << " = " << c.value;
+        if (found && c.row >= 0) {
+            EXPECT_EQ(query.RecNo(), c.row) << c.field << " = " << c.value;
+        }
+    }
+}
+
+TEST_F(SqlServerListener, TriggerResultsAreNotTakenForTheStatementsOwn) {
+    const std::string trigger = R"({"rows": {"columns": [{"name": "AuditNo", "type": "int"}], "rows": [[0]]}, "inproc": true}, )";
+    Start(Script({KeyRule("T", "Id"),
+                  R"({"match": "WHERE \\[Id\\] = ", "reply": [{"rows": {"columns": [
+                      {"name": "Id", "type": "int", "identity": true}, {"name": "Name", "type": "nvarchar", "size": 20}],
+                      "rows": [[7, "new"]]}}]})",
+                  R"({"match": "SELECT \\* FROM T", "reply": [{"rows": {"columns": [
+                      {"name": "Id", "type": "int", "identity": true}, {"name": "Name", "type": "nvarchar", "size": 20}],
+                      "rows": [[1, "old"]]}}]})",
+                  ChangeRule("^INSERT", trigger, true, 7), ChangeRule("^UPDATE", trigger, false)}));
+    Open(" SELECT * FROM T ");
+    query.Append();
+    query.FieldByName("Name").SetAsString("new");
+    query.Post();
+    EXPECT_EQ(query.FieldByName("Id").AsInteger(), 7);
+    EXPECT_EQ(Param(ParamsOf("WHERE [Id] = "), 0).second, "7");
+
+    query.First();
+    query.Edit();
+    query.FieldByName("Name").SetAsString("changed");
+    EXPECT_NO_THROW(query.Post());
+    EXPECT_EQ(query.FieldByName("Name").AsString(), "changed");
+}
+
+TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
+    // No primary key: the row is found by all its values.
+    Start(Script({DeclarationsRule(R"([["At", "datetime", null, null, 1252], ["Minute", "smalldatetime", null, null, 1252],
+                                      ["Day", "date", null, null, 1252], ["Stamp", "datetime2", null, null, 1252],
+                                      ["Note", "int", null, null, 1252]])"),
+                  R"({"match": "SELECT \\* FROM DoorUnit", "reply": [{"rows": {"columns": [
+                      {"name": "At", "type": "datetime"}, {"name": "Minute", "type": "smalldatetime"},
+                      {"name": "Day", "type": "date"}, {"name": "Stamp", "type": "datetime2", "scale": 7},
+                      {"name": "Note", "type": "int"}],
+                      "rows": [["2024-01-02 10:00:00.007", "2024-01-02 23:59:00", "2024-01-02", "2024-01-02 10:00:00.0070000", 1]]}}]})",
+                  R"({"match": "SELECT COUNT", "reply": [{"rows": {"columns": [{"name": "n", "type": "int"}], "rows": [[1]]}}]})",
+                  ChangeRule("^UPDATE", "", false)}));
+    Open(" SELECT * FROM DoorUnit ");
+    query.Edit();
+    query.FieldByName("Note").SetAsInteger(2);
+    query.FieldByName("Minute").SetAsString("2024-01-02 23:59:59");   // rounds to the minute within its day
+    query.Post();
+
+    const QJsonArray update = ParamsOf("UPDATE");
+    const std::pair<std::string, std::string> expected[] = {
+        {"varchar(19)", "2024-01-02T23:59:00"},             // Minute, the new value
+        {"bigint", "2"},                                    // Note
+        {"varchar(23)", "2024-01-02T10:00:00.007"},         // At, as DATETIME holds it
+        {"varchar(19)", "2024-01-02T23:59:00"},             // Minute, the old value
+        {"date", "2024-01-02"},                             // Day
+        {"datetime2(7)", "2024-01-02 10:00:00.0070000"},    // Stamp
+        {"bigint", "1"},                                    // Note, the old value
+    };
+    ASSERT_EQ(update.size(), static_cast<int>(std::size(expected)) + 2);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto [type, value] = Param(update, static_cast<int>(i));
+        EXPECT_EQ(type.substr(0, type.find('(')), expected[i].first.substr(0, expected[i].first.find('('))) << i;
+        EXPECT_EQ(value, expected[i].second) << i;
+    }
+
+    query.Edit();
+    for (const char* before : {"1752-12-31", "1600-01-01 12:00:00"}) {
+        try {
+            query.FieldByName("At").SetAsString(before);
+            ADD_FAILURE() << before << " accepted";
+        } catch (const db::DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("1753-01-01"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(query.FieldByName("Day").SetAsString("1600-01-01"));
+    query.Cancel();
+}
+
+TEST_F(SqlServerListener, EightBitColumnsTakeOnlyTheirCodePageCountedInBytes) {
+    const struct {
+        const char* collation;   // the column's; the database's is Latin 1 unless `sameAsDatabase`
+        int codePage;
+        bool sameAsDatabase;
+        const char* value;
+        const char* error;   // "" when stored
+    } cases[] = {
+        {"SQL_Latin1_General_CP1_CI_AS", 1252, true, "張三", "code page CP1252"},
+        {"SQL_Latin1_General_CP1_CI_AS", 1252, true, "ÄÖÜäöüßéèê", ""},            // 10 characters, 10 bytes
+        {"Chinese_PRC_CI_AS", 936, true, "張三張三張三", "12 bytes"},              // 6 characters, 12 bytes
+        {"Chinese_PRC_CI_AS", 936, true, "張三李四王五", "12 bytes"},
+        {"Chinese_PRC_CI_AS", 936, true, "張三李四", ""},
+        {"Chinese_PRC_CI_AS", 936, false, "張三李四", ""},   // sent as Unicode: the driver's 8-bit text is Latin 1
+    };
+    for (const auto& c : cases) {
+        const std::string cp = std::to_string(c.codePage);
+        const std::string dbCp = c.sameAsDatabase ? cp : "1252";
+        const std::string dbCollation = c.sameAsDatabase ? c.collation : "SQL_Latin1_General_CP1_CI_AS";
+        Start(Script({DeclarationsRule(R"([["Id", "int", null, null, )" + dbCp + R"(], ["Name", "varchar", ")" + c.collation +
+                                       R"(", )" + cp + ", " + dbCp + R"(], ["Wide", "nvarchar", ")" + c.collation + R"(", )" +
+                                       cp + ", " + dbCp + "]]"),
+                      KeyRule("HolderData", "Id"),
+                      R"({"match": "SELECT \\* FROM HolderData", "reply": [{"rows": {"columns": [
+                          {"name": "Id", "type": "int"}, {"name": "Name", "type": "varchar", "size": 10},
+                          {"name": "Wide", "type": "nvarchar", "size": 10}], "rows": []}}]})",
+                      ChangeRule("^INSERT", "", true, 0)},
+                     dbCollation));
+        Open(" SELECT * FROM HolderData ");
+        query.Append();
+        query.FieldByName("Id").SetAsInteger(1);
+        query.FieldByName("Wide").SetAsString(c.value);   // a Unicode column takes any text
+        try {
+            query.FieldByName("Name").SetAsString(c.value);
+            EXPECT_STREQ(c.error, "") << c.value << " accepted";
+            query.Post();
+            const QJsonArray insert = ParamsOf("INSERT");
+            // The 8-bit column's value goes as 8-bit text where the driver
+            // sends it in the column's code page, else as Unicode.
+            EXPECT_EQ(Param(insert, 1).first.substr(0, c.sameAsDatabase ? 7 : 8),
+                      c.sameAsDatabase ? "varchar" : "nvarchar") << c.value;
+            EXPECT_EQ(Param(insert, 1).second, c.value);
+            EXPECT_EQ(Param(insert, 2).first.substr(0, 8), "nvarchar") << c.value;
+        } catch (const db::DbError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(std::string(c.error), "") << m;
+            EXPECT_NE(m.find(c.error), std::string::npos) << m;
+            EXPECT_NE(m.find("field Name"), std::string::npos) << m;
+            query.Cancel();
+        }
+    }
+}
+
+TEST_F(SqlServerListener, TinyintBigintAndTimeKeepTheirRanges) {
+    Start(Script({R"({"match": "SELECT \\* FROM ModuleUnit", "reply": [{"rows": {"columns": [
+        {"name": "Small", "type": "tinyint"}, {"name": "Big", "type": "bigint"}, {"name": "At", "type": "time", "scale": 7}],
+        "rows": [[5, 5000000000, "13:45:06.1234567"]]}}]})"}));
+    Open(" SELECT * FROM ModuleUnit ");
+    EXPECT_EQ(query.FieldByName("Big").AsInteger(), 5000000000LL);
+    int y, mo, d, h, mi, s, ms;
+    query.FieldByName("At").AsDateTime().Split(y, mo, d, h, mi, s, ms);
+    EXPECT_EQ(h * 10000000 + mi * 100000 + s * 1000 + ms, 134506123);
+
+    query.Edit();
+    const struct {
+        const char* field;
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"Small", "255", true}, {"Small", "256", false}, {"Small", "-1", false}, {"Small", "32767", false},
+        {"Big", "6000000000", true}, {"Big", "-9223372036854775807", true}, {"Big", "99999999999999999999", false},
+    };
+    for (const auto& c : cases) {
+        bool taken = true;
+        try {
+            query.FieldByName(c.field).SetAsString(c.value);
+        } catch (const db::DbError&) {
+            taken = false;
+        }
+        EXPECT_EQ(taken, c.taken) << c.field << " = " << c.value;
+    }
+    query.Cancel();
+}
+
+}  // namespace
