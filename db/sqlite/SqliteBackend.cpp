@@ -418,6 +418,7 @@ long long SqliteBackend::Write(const std::string& sql, Run run) {
         inBatch_ = true;
         batchStart_ = std::chrono::steady_clock::now();
         batchStatements_ = 0;
+        batchChanges_ = sqlite3_total_changes64(db_);
     }
     long long changed = 0;
     try {
@@ -579,7 +580,16 @@ void SqliteBackend::CommitBatch() {
     if (!inBatch_) return;
     inBatch_ = false;
     if (sqlite3_get_autocommit(db_)) return;
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // Writing the log of a batch that changed many rows (a statement that
+    // updates a whole table) takes a while: the caller keeps ticking meanwhile.
+    constexpr sqlite3_int64 kManyChanges = 10000;
+    int rc = SQLITE_OK;
+    const auto commit = [&] { rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); };
+    if (ticker_.Active() && sqlite3_total_changes64(db_) - batchChanges_ >= kManyChanges)
+        RunWhileTicking(ticker_, commit, {}, path_);
+    else
+        commit();
+    if (rc != SQLITE_OK) {
         const std::string reason = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         LoseRows("cannot commit on " + path_ + ": " + reason +

@@ -103,6 +103,7 @@ private:
     bool inBatch_ = false;
     std::chrono::steady_clock::time_point batchStart_;
     int batchStatements_ = 0;
+    long long batchChanges_ = 0;   // the connection's total of changed rows when the batch began
     std::string rowsLost_;    // why posted rows were lost, once they were
     [[noreturn]] void LoseRows(const std::string& message);
     static constexpr size_t kCachedStatements = 64;
