@@ -152,6 +152,9 @@ TEST_F(ConverterLoopRun, CancelStopsBeforeTheNextRow) {
     });
     EXPECT_EQ(counter, 2);
     EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(DepartmentNo) FROM DepartmentData"), "1,2");
+    // The window shows the rows done when the loop stopped.
+    EXPECT_EQ(frmProcess->prbMain->value(), 2);
+    EXPECT_EQ(window.StatusText().toStdString(), "\xE9\x83\xA8\xE9\x96\x80 2 / 3");
 }
 
 TEST_F(ConverterLoopRun, EmptySourceStillEmptiesAndKeepsTheStatus) {
