@@ -86,6 +86,14 @@ public:
     virtual std::string RowIdColumn() const { return {}; }
     // The identity (or row id) given to the last inserted row; NULL when none.
     virtual Variant LastInsertId() = 0;
+    // True when a row inserted into the table holds exactly the values given,
+    // each in its column's class, and NULL in the columns not given: no
+    // default, identity, trigger or conversion of the database's own adds to
+    // it, so it need not be read back.
+    virtual bool StoresAsGiven(const std::string& table) {
+        (void)table;
+        return false;
+    }
     // The one row of a statement, each value in the class given at its
     // position in `types`; false when the statement gives no row, more than
     // one, or another number of columns.

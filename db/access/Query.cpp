@@ -300,6 +300,11 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
                        params, targets);
     // Read back what the database stored: defaults and identity values.
     const Variant id = backend.LastInsertId();
+    // A table that adds nothing to a row stores the values as they were set.
+    if (backend.StoresAsGiven(table_)) {
+        if (byRowId_) rowIds_.push_back(id);
+        return;
+    }
     RowSet stored;
     bool found = false;
     try {

@@ -108,6 +108,9 @@ public:
     }
     std::string RowIdColumn() const override { return inner_->RowIdColumn(); }
     Variant LastInsertId() override { return inner_->LastInsertId(); }
+    bool StoresAsGiven(const std::string& table) override {
+        return Call([&] { return inner_->StoresAsGiven(table); });
+    }
     bool ReadRow(const std::string& sql, const Params& params, const std::vector<FieldType>& types,
                  std::vector<Variant>& row) override {
         return Call([&] { return inner_->ReadRow(sql, params, types, row); });

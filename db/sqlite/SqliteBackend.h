@@ -37,6 +37,10 @@ public:
     std::vector<std::string> KeyColumns(const std::string& table) override;
     std::string RowIdColumn() const override { return "rowid"; }
     Variant LastInsertId() override;
+    // A table with no default, no row-id alias, no hidden or generated
+    // column, no trigger, and a declared type of a known class for every
+    // column; known per table until a statement changes the schema.
+    bool StoresAsGiven(const std::string& table) override;
     bool ReadRow(const std::string& sql, const Params& params, const std::vector<FieldType>& types,
                  std::vector<Variant>& row) override;
     bool ReadOnly() const override { return !writable_; }
@@ -108,6 +112,7 @@ private:
     [[noreturn]] void LoseRows(const std::string& message);
     static constexpr size_t kCachedStatements = 64;
     std::unordered_map<std::string, Stmt> cache_;
+    std::unordered_map<std::string, bool> storesAsGiven_;
     // The columns of a kept statement, with their declared types as SQLite gives them.
     struct CachedColumns {
         std::vector<ColumnInfo> columns;
