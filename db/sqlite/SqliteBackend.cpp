@@ -461,7 +461,54 @@ bool SqliteBackend::ReadRow(const std::string& sql, const Params& params, const 
     return rc == SQLITE_DONE;
 }
 
+bool SqliteBackend::StoresAsGiven(const std::string& table) {
+    const auto known = storesAsGiven_.find(table);
+    if (known != storesAsGiven_.end()) return known->second;
+    bool plain = false;
+    sqlite3_stmt* raw = nullptr;
+    // Each column's declared type, default, key position and whether it is hidden or generated.
+    if (sqlite3_prepare_v2(db_, "SELECT type, dflt_value, pk, hidden FROM pragma_table_xinfo(?)", -1, &raw,
+                           nullptr) == SQLITE_OK) {
+        Stmt columns(raw);
+        sqlite3_bind_text(raw, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        int keys = 0;
+        bool integerKey = false;
+        int rc;
+        plain = true;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+            int size = 0;
+            const FieldType cls = ClassifyDeclaredType(type ? type : "", size);
+            if (cls == FieldType::Other || cls == FieldType::AutoInc) plain = false;
+            if (sqlite3_column_type(raw, 1) != SQLITE_NULL || sqlite3_column_int(raw, 3) != 0) plain = false;
+            if (sqlite3_column_int(raw, 2) > 0) {
+                ++keys;
+                integerKey = type && sqlite3_stricmp(type, "INTEGER") == 0;
+            }
+        }
+        // An INTEGER PRIMARY KEY is the row id: it is given a value when none is set.
+        if (rc != SQLITE_DONE || (keys == 1 && integerKey)) plain = false;
+    }
+    if (plain && sqlite3_prepare_v2(db_,
+                                    "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                    "tbl_name = ? COLLATE NOCASE",
+                                    -1, &raw, nullptr) == SQLITE_OK) {
+        Stmt triggers(raw);
+        sqlite3_bind_text(raw, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        plain = sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 0;
+    }
+    storesAsGiven_.emplace(table, plain);
+    return plain;
+}
+
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
+    // A statement that may change the schema: what is known of tables goes.
+    if (!storesAsGiven_.empty()) {
+        const size_t first = sql.find_first_not_of(" \t\r\n");
+        const std::string word = AsciiUpper(sql.substr(first == std::string::npos ? sql.size() : first, 6));
+        if (word.rfind("CREATE", 0) == 0 || word.rfind("ALTER", 0) == 0 || word.rfind("DROP", 0) == 0)
+            storesAsGiven_.clear();
+    }
     return Write(sql, [&] { return ExecuteNow(sql, params); });
 }
 

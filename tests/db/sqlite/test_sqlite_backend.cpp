@@ -387,4 +387,63 @@ TEST(SqliteValues, DatesStoredByOtherToolsReadAsDates) {
     EXPECT_THROW(q.FieldByName("d").AsDateTime(), db::DbError);
 }
 
+// A posted row holds what the database stored, whether it is read back
+// (defaults, row-id keys, triggers, untyped columns) or not (a table that
+// adds nothing to a row): the snapshot equals the table read again.
+TEST(SqliteWrite, AnAppendedRowHoldsWhatTheTableStored) {
+    const std::string columns = "i INT, s SMALLINT, f FLOAT, d DATETIME, v VARCHAR(10), t TEXT, b IMAGE, x BIT";
+    const char* const tables[] = {
+        "CREATE TABLE Plain (%)",
+        "CREATE TABLE WithDefault (%, n INT DEFAULT 7)",
+        "CREATE TABLE WithRowIdKey (k INTEGER PRIMARY KEY, %)",
+        "CREATE TABLE WithTrigger (%, n INT)",
+        "CREATE TABLE Untyped (%, u)",
+    };
+    std::vector<std::string> statements;
+    for (const char* table : tables) {
+        std::string sql = table;
+        sql.replace(sql.find('%'), 1, columns);
+        statements.push_back(sql);
+    }
+    statements.push_back("CREATE TRIGGER Numbered AFTER INSERT ON WithTrigger BEGIN "
+                         "UPDATE WithTrigger SET n = 42 WHERE rowid = NEW.rowid; END");
+    SqliteFiles files;
+    db::Connection conn;
+    conn.ConnectionString = SqliteFiles::JetString(files.MakeFile(statements));
+    conn.RequireWritable = true;
+    conn.Open();
+    for (const char* name : {"Plain", "WithDefault", "WithRowIdKey", "WithTrigger", "Untyped"}) {
+        SCOPED_TRACE(name);
+        db::Query q;
+        q.SetConnection(&conn);
+        q.SQL.Add(std::string(" SELECT * FROM ") + name + " ");
+        q.Open();
+        for (int row = 0; row < 2; ++row) {
+            q.Append();
+            q.FieldByName("i").SetAsString("007");
+            q.FieldByName("f").SetAsString("2.5");
+            q.FieldByName("d").SetAsString("2024-02-29 13:45:00");
+            q.FieldByName("v").SetAsString("text");
+            q.FieldByName("b").SetAsString("bytes");
+            q.FieldByName("x").SetAsString("true");
+            if (q.FindField("u")) q.FieldByName("u").SetAsString("12");
+            q.Post();
+        }
+        std::vector<std::vector<db::Variant>> posted;
+        for (q.First(); !q.Eof(); q.Next()) {
+            posted.emplace_back();
+            for (int c = 0; c < q.FieldCount(); ++c) posted.back().push_back(q.Fields(c).Value());
+        }
+        q.Close();
+        q.Open();
+        std::vector<std::vector<db::Variant>> stored;
+        for (q.First(); !q.Eof(); q.Next()) {
+            stored.emplace_back();
+            for (int c = 0; c < q.FieldCount(); ++c) stored.back().push_back(q.Fields(c).Value());
+        }
+        EXPECT_EQ(posted, stored);
+        ASSERT_EQ(stored.size(), 2u);
+    }
+}
+
 }  // namespace
