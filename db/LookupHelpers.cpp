@@ -1,21 +1,38 @@
 // The converters' row lookups: find a row of an open dataset by one, two or
 // three key fields given as text. A found row becomes current. Each lookup
-// lets pending window messages run, so that Cancel stays alive in long runs.
+// lets pending messages run, so that Cancel stays alive in long runs: the
+// messages posted within the program on every lookup, a full pass of the event
+// loop (window system, timers) at most once every few milliseconds, as a
+// converter may look up millions of rows and an idle pass costs more than
+// the lookup itself.
 #include <exception>
 #include <iostream>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "ui/MessageBox.h"
 #include "ui/TfrmMain.h"
 
 namespace {
 
+constexpr qint64 kPumpEveryMs = 5;
+
+void PumpPending() {
+    static QElapsedTimer sincePump;
+    if (sincePump.isValid() && sincePump.elapsed() < kPumpEveryMs) {
+        QCoreApplication::sendPostedEvents();
+        return;
+    }
+    QCoreApplication::processEvents();
+    sincePump.start();
+}
+
 bool LocateKeys(db::DataSet& dataset, const std::string& keyFields,
                 const std::vector<std::string>& values) {
     try {
-        QCoreApplication::processEvents();
+        PumpPending();
         if (!dataset.Active()) {
             AppMessageBox(QStringLiteral("Active=false"), QStringLiteral("Wrong Message"),
                           MB_OK | MB_ICONSTOP);

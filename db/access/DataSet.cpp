@@ -149,7 +149,8 @@ void IntegerRange(const ColumnInfo& c, std::int64_t& lo, std::int64_t& hi) {
 }
 
 // Raises when a date/time column of a server type cannot hold the value.
-void CheckDateRange(const DateTime& d, const ColumnInfo& c, const std::string& where) {
+template <typename Where>
+void CheckDateRange(const DateTime& d, const ColumnInfo& c, const Where& where) {
     DateTime lo, hi;
     const char* range = nullptr;
     if (c.typeName == "datetime") {
@@ -160,7 +161,7 @@ void CheckDateRange(const DateTime& d, const ColumnInfo& c, const std::string& w
         range = "SMALLDATETIME column holds 1900-01-01 to 2079-06-06";
     }
     if (range && (d < lo || hi < d))
-        throw DbError("cannot store " + d.ToIso() + " in " + where + ": a " + range);
+        throw DbError("cannot store " + d.ToIso() + " in " + where() + ": a " + range);
 }
 
 void AppendKeyPart(std::string& key, const std::string& part) {
@@ -309,6 +310,7 @@ struct DataSet::LocateIndex {
     static constexpr int kGone = -2;
 
     std::string name;                // the field positions, as "1;3;"
+    std::string fieldsText;          // the field list it was first asked for by
     std::vector<int> columns;
     std::vector<std::string> keys;   // per row
     std::vector<Slot> slots;         // size is a power of two
@@ -472,10 +474,15 @@ void DataSet::CancelPending() {
 bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string>& values) {
     CheckActive();
     CancelPending();
+    // A field list seen before names the columns of its index: converters
+    // look up by the same list row after row.
+    LocateIndex* index = nullptr;
+    for (auto& candidate : indexes_)
+        if (candidate->fieldsText == keyFields) index = candidate.get();
     // The field list: names joined by ";".
     std::vector<int> columns;
     std::string list;
-    for (size_t begin = 0; begin <= keyFields.size();) {
+    for (size_t begin = 0; !index && begin <= keyFields.size();) {
         size_t end = keyFields.find(';', begin);
         if (end == std::string::npos) end = keyFields.size();
         const std::string name = TrimControls(keyFields.substr(begin, end - begin));
@@ -486,30 +493,31 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
         columns.push_back(field->Index());
         list += std::to_string(field->Index()) + ";";
     }
-    if (columns.empty() || columns.size() != values.size())
-        throw DbError("Locate: " + std::to_string(columns.size()) + " fields but " +
+    const std::vector<int>& used = index ? index->columns : columns;
+    if (used.empty() || used.size() != values.size())
+        throw DbError("Locate: " + std::to_string(used.size()) + " fields but " +
                       std::to_string(values.size()) + " values");
 
     // Each value as its column stores it: "007" finds 7 in a numeric column,
     // "" finds NULL where an empty text stores NULL. A value that its
     // column cannot hold matches no row.
     std::string key;
-    for (size_t i = 0; i < columns.size(); ++i) {
+    for (size_t i = 0; i < used.size(); ++i) {
         Variant v;
         try {
-            v = Coerce(columns[i], Variant(values[i]));
+            v = Coerce(used[i], Variant(values[i]));
         } catch (const DbError&) {
             return false;
         }
-        AppendKeyPart(key, KeyPart(v, columns_[columns[i]]));
+        AppendKeyPart(key, KeyPart(v, columns_[used[i]]));
     }
 
-    LocateIndex* index = nullptr;
     for (auto& candidate : indexes_)
-        if (candidate->name == list) index = candidate.get();
+        if (!index && candidate->name == list) index = candidate.get();
     if (!index) {
         auto built = std::make_unique<LocateIndex>();
         built->name = list;
+        built->fieldsText = keyFields;
         built->columns = columns;
         RunOverRows(rows_.size(), [&] {
             built->keys.reserve(rows_.size());
@@ -722,7 +730,8 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
     const FieldType t = c.type;
     const Variant::Kind k = value.kind();
     if (k == Variant::Kind::Null) return value;
-    const std::string where = "field " + c.name + (Describe().empty() ? "" : " of " + Describe());
+    // Built only for a message: a value is coerced on every row.
+    auto where = [&] { return "field " + c.name + (Describe().empty() ? "" : " of " + Describe()); };
     auto shown = [&] {
         std::string text = value.kind() == Variant::Kind::Blob ? "(binary data)" : value.toString();
         if (text.size() > 50) {
@@ -733,9 +742,13 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
         return text;
     };
     auto unfit = [&]() -> DbError {
-        return DbError("cannot store \"" + shown() + "\" in " + where + " (" + ClassName(t) + ")");
+        return DbError("cannot store \"" + shown() + "\" in " + where() + " (" + ClassName(t) + ")");
     };
-    const bool emptyText = k == Variant::Kind::Text && TrimControls(value.asText()).empty();
+    // Blank text: nothing but control characters and spaces.
+    const bool emptyText =
+        k == Variant::Kind::Text && std::all_of(value.asText().begin(), value.asText().end(), [](char ch) {
+            return static_cast<unsigned char>(ch) <= 32;
+        });
 
     if (IsIntegerClass(t)) {
         if (emptyText) return Variant();
@@ -808,17 +821,17 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
             // and its size counts bytes of that code page.
             const long bytes = EncodedLength(text, c.codePage);
             if (bytes < 0) {
-                throw DbError("cannot store \"" + shown() + "\" in " + where + ": its code page " + c.codePage +
+                throw DbError("cannot store \"" + shown() + "\" in " + where() + ": its code page " + c.codePage +
                               " cannot hold every character of it (the column needs a Unicode type "
                               "or another collation)");
             }
             if (t == FieldType::String && c.size > 0 && bytes > c.size)
                 throw DbError("cannot store a text of " + std::to_string(bytes) + " bytes (" + c.codePage +
-                              ") in " + where + " (string of " + std::to_string(c.size) + " bytes)");
+                              ") in " + where() + " (string of " + std::to_string(c.size) + " bytes)");
             return text;
         }
         if (t == FieldType::String && c.size > 0 && CharCount(text) > static_cast<size_t>(c.size))
-            throw DbError("cannot store a text of " + std::to_string(CharCount(text)) + " characters in " + where +
+            throw DbError("cannot store a text of " + std::to_string(CharCount(text)) + " characters in " + where() +
                           " (string of " + std::to_string(c.size) + ")");
         return text;
     }

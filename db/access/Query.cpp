@@ -97,6 +97,9 @@ void Query::Open() {
     Backend& backend = Target().backend();
     const std::string sql = SQL.Text();
     table_ = SingleTable(sql);
+    insertBackend_ = nullptr;
+    insertChanged_.clear();
+    insertSql_.clear();
     keyColumns_.clear();
     rowIds_.clear();
     byRowId_ = false;
@@ -286,18 +289,25 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     Backend& backend = Writer();
     Params params;
     ParamColumns targets;
-    std::string names, marks;
     for (size_t c = 0; c < columns_.size(); ++c) {
         if (!changed[c]) continue;
-        names += (names.empty() ? "" : ", ") + backend.QuoteIdentifier(columns_[c].name);
-        marks += marks.empty() ? "?" : ", ?";
         params.emplace_back("", values[c]);
         targets.push_back(&columns_[c]);
     }
     const std::string table = backend.QuoteIdentifier(table_);
-    backend.ExecuteFor(names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                     : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
-                       params, targets);
+    if (insertBackend_ != &backend || insertChanged_ != changed || insertSql_.empty()) {
+        std::string names, marks;
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            if (!changed[c]) continue;
+            names += (names.empty() ? "" : ", ") + backend.QuoteIdentifier(columns_[c].name);
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        insertSql_ = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                   : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+        insertBackend_ = &backend;
+        insertChanged_ = changed;
+    }
+    backend.ExecuteFor(insertSql_, params, targets);
     // Read back what the database stored: defaults and identity values.
     const Variant id = backend.LastInsertId();
     // A table that adds nothing to a row stores the values as they were set.

@@ -69,6 +69,11 @@ private:
     std::vector<ColumnInfo> declared_;
     std::string table_;   // the single table of " SELECT * FROM T ", for writes
     std::vector<int> keyColumns_;       // primary-key columns of table_ in the snapshot
+    // The INSERT text last built, for the backend and the columns it was
+    // built for: rows posted one after another set the same columns.
+    const Backend* insertBackend_ = nullptr;
+    std::vector<bool> insertChanged_;
+    std::string insertSql_;
     bool byRowId_ = false;              // rows are told apart by rowIds_ (no primary key)
     std::vector<Variant> rowIds_;       // per snapshot row, when byRowId_
 };
