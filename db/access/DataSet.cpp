@@ -636,7 +636,7 @@ Field& DataSet::FieldByName(const std::string& name) {
 }
 
 Field* DataSet::FindField(const std::string& name) {
-    const auto it = byName_.find(AsciiLower(name));
+    const auto it = byName_.find(name);
     return it == byName_.end() ? nullptr : fields_[it->second].get();
 }
 
@@ -686,7 +686,7 @@ void DataSet::Load(RowSet rows) {
     while (fields_.size() < columns_.size())
         fields_.push_back(std::make_unique<Field>(*this, static_cast<int>(fields_.size())));
     for (size_t i = 0; i < columns_.size(); ++i) {
-        byName_.emplace(AsciiLower(columns_[i].name), static_cast<int>(i));   // the first of a name wins
+        byName_.emplace(columns_[i].name, static_cast<int>(i));   // the first of a name wins
     }
     buffer_.clear();
     changed_.clear();

@@ -17,6 +17,31 @@ namespace db {
 
 class DataSet;
 
+// Field names compare without regard to ASCII case, without a lower-case
+// copy per lookup (fields are looked up by name on every row).
+struct NameNoCaseHash {
+    size_t operator()(const std::string& name) const {
+        size_t h = 14695981039346656037ull;
+        for (char c : name) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        return h;
+    }
+};
+struct NameNoCaseEqual {
+    bool operator()(const std::string& a, const std::string& b) const {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            char x = a[i], y = b[i];
+            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+            if (x != y) return false;
+        }
+        return true;
+    }
+};
+
 // One column of a dataset; reads and writes the current row (or the row
 // being edited or appended).
 class Field {
@@ -149,7 +174,7 @@ private:
     std::string RowKey(const LocateIndex& index, int row) const;
 
     std::vector<std::unique_ptr<Field>> fields_;
-    std::unordered_map<std::string, int> byName_;   // lower-case name -> position
+    std::unordered_map<std::string, int, NameNoCaseHash, NameNoCaseEqual> byName_;   // name -> position
     int current_ = -1;
     bool eof_ = true;
     bool bof_ = true;

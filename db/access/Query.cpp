@@ -289,6 +289,8 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     Backend& backend = Writer();
     Params params;
     ParamColumns targets;
+    params.reserve(columns_.size());
+    targets.reserve(columns_.size());
     for (size_t c = 0; c < columns_.size(); ++c) {
         if (!changed[c]) continue;
         params.emplace_back("", values[c]);
