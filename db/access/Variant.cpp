@@ -173,10 +173,24 @@ std::string DateTime::ToIso() const {
     int y, m, d, h, mi, s, ms;
     Split(y, m, d, h, mi, s, ms);
     char buf[40];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    if (h || mi || s || ms) n += std::snprintf(buf + n, sizeof buf - n, " %02d:%02d:%02d", h, mi, s);
-    if (ms) std::snprintf(buf + n, sizeof buf - n, ".%03d", ms);
-    return buf;
+    if (y < 0 || y > 9999) {
+        int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+        if (h || mi || s || ms) n += std::snprintf(buf + n, sizeof buf - n, " %02d:%02d:%02d", h, mi, s);
+        if (ms) std::snprintf(buf + n, sizeof buf - n, ".%03d", ms);
+        return buf;
+    }
+    // The usual years written digit by digit: dates are bound on every row.
+    std::string text;
+    text.reserve(23);
+    auto digits = [&text](int value, int width) {
+        char part[4];
+        for (int i = width - 1; i >= 0; --i, value /= 10) part[i] = static_cast<char>('0' + value % 10);
+        text.append(part, static_cast<size_t>(width));
+    };
+    digits(y, 4), text += '-', digits(m, 2), text += '-', digits(d, 2);
+    if (h || mi || s || ms) text += ' ', digits(h, 2), text += ':', digits(mi, 2), text += ':', digits(s, 2);
+    if (ms) text += '.', digits(ms, 3);
+    return text;
 }
 
 std::string Variant::toString() const {
