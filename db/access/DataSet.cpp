@@ -712,11 +712,11 @@ const Variant& DataSet::Current(int column) const {
     return rows_[current_][column];
 }
 
-void DataSet::SetCurrent(int column, const Variant& value) {
+void DataSet::SetCurrent(int column, Variant value) {
     if (column >= static_cast<int>(columns_.size())) throw DbError("the field is no longer in the dataset");
     if (state_ != State::Edit && state_ != State::Insert)
         throw DbError("field " + columns_[column].name + ": dataset is not in edit or insert mode");
-    buffer_[column] = value;
+    buffer_[column] = std::move(value);
     changed_[column] = true;
 }
 

@@ -168,7 +168,7 @@ private:
 
     const Variant& Current(int column) const;
     const ColumnInfo& Column(int index) const;
-    void SetCurrent(int column, const Variant& value);
+    void SetCurrent(int column, Variant value);
     void DropIndexes();
     void UpdateIndexes(int row);
     std::string RowKey(const LocateIndex& index, int row) const;
