@@ -316,8 +316,10 @@ void SqliteBackend::Bind(sqlite3_stmt* stmt, const Params& params, const std::st
         case Variant::Kind::Float: rc = sqlite3_bind_double(stmt, index, value.asFloat()); break;
         case Variant::Kind::Bool: rc = sqlite3_bind_int(stmt, index, value.asBool() ? 1 : 0); break;
         case Variant::Kind::Text:
+            // Not copied: every caller resets or finalizes the statement
+            // before its parameters go, and a text is bound on every row.
             rc = sqlite3_bind_text(stmt, index, value.asText().data(),
-                                   static_cast<int>(value.asText().size()), SQLITE_TRANSIENT);
+                                   static_cast<int>(value.asText().size()), SQLITE_STATIC);
             break;
         case Variant::Kind::DateTime: {
             // Dates are stored and compared as their one ISO text form, which
