@@ -291,11 +291,6 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     ParamColumns targets;
     params.reserve(columns_.size());
     targets.reserve(columns_.size());
-    for (size_t c = 0; c < columns_.size(); ++c) {
-        if (!changed[c]) continue;
-        params.emplace_back("", values[c]);
-        targets.push_back(&columns_[c]);
-    }
     const std::string table = backend.QuoteIdentifier(table_);
     if (insertBackend_ != &backend || insertChanged_ != changed || insertSql_.empty()) {
         std::string names, marks;
@@ -309,7 +304,25 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         insertBackend_ = &backend;
         insertChanged_ = changed;
     }
-    backend.ExecuteFor(insertSql_, params, targets);
+    // The row's values are lent to the statement and given back after it,
+    // failed or not: a posted row is not copied on its way to the database.
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        if (!changed[c]) continue;
+        params.emplace_back("", std::move(values[c]));
+        targets.push_back(&columns_[c]);
+    }
+    const auto giveBack = [&] {
+        size_t p = 0;
+        for (size_t c = 0; c < columns_.size() && p < params.size(); ++c)
+            if (changed[c]) values[c] = std::move(params[p++].second);
+    };
+    try {
+        backend.ExecuteFor(insertSql_, params, targets);
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
     // Read back what the database stored: defaults and identity values.
     const Variant id = backend.LastInsertId();
     // A table that adds nothing to a row stores the values as they were set.
