@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr qint64 kPumpEveryMs = 5;
+constexpr qint64 kPumpEveryMs = 2;
 
 void PumpPending() {
     static QElapsedTimer sincePump;
