@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "db/access/DataSet.h"
 
@@ -176,6 +178,31 @@ TEST(MemoryDataSet, LocateAgreesWithAScanThroughEveryChange) {
                 ASSERT_EQ(ds.RecNo(), byNum) << "step " << step;
             }
         }
+    }
+}
+
+// A field list Locate has seen names other columns once the fields are
+// defined again in another order.
+TEST(MemoryDataSet, LocateByTheSameListAfterTheFieldsChangePlace) {
+    DataSet ds;
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "first");
+        ds.ClearFieldDefs();
+        for (const char* name : swapped ? std::vector<const char*>{"Code", "Num"}
+                                        : std::vector<const char*>{"Num", "Code"})
+            ds.AddFieldDef(name, std::string(name) == "Num" ? FieldType::Integer : FieldType::String, 10);
+        ds.CreateDataSet();
+        for (int n : {1, 2}) {
+            ds.Append();
+            ds.FieldByName("Num").SetAsInteger(n);
+            ds.FieldByName("Code").SetAsString(n == 1 ? "a" : "b");
+            ds.Post();
+        }
+        ASSERT_TRUE(ds.Locate("Num;Code", {"2", "b"}));
+        EXPECT_EQ(ds.RecNo(), 1);
+        EXPECT_FALSE(ds.Locate("Num;Code", {"b", "2"}));
+        ASSERT_TRUE(ds.Locate("num", {"1"}));
+        EXPECT_EQ(ds.FieldByName("CODE").AsString(), "a");
     }
 }
 
