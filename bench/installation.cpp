@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include "conversion/ConverterLoop.h"
+#include "conversion/ConverterTable.h"
 #include "ui/LangText.h"
 #include "ui/MessageBox.h"
 #include "ui/TfrmMain.h"
@@ -334,30 +335,6 @@ int main(int argc, char** argv) {
     window.edAccessPath02->setText(QString::fromStdString(newPath));
     SetTicks(window);
 
-    // The steps of the convert button, each converter timed on its own.
-    struct Step {
-        const char* table;
-        void (TfrmMain::*convert)();
-    };
-    const Step steps[] = {
-        {"DepartmentData", &TfrmMain::ConvertDepartmentData},
-        {"HolderData", &TfrmMain::ConvertHolderData},
-        {"CardData", &TfrmMain::ConvertCardData},
-        {"DeviceUnit", &TfrmMain::ConvertDeviceUnit},
-        {"CardAppSet", &TfrmMain::ConvertCardAppSet},
-        {"Timer", &TfrmMain::ConvertTimer},
-        {"TimeZone", &TfrmMain::ConvertTimeZone},
-        {"HolidayDataType", &TfrmMain::ConvertHolidayDataType},
-        {"KV480Operator", &TfrmMain::ConvertKV480Operator},
-        {"KV480Door", &TfrmMain::ConvertKV480Door},
-        {"KV480AppSet", &TfrmMain::ConvertKV480AppSet},
-        {"KV480DiSet", &TfrmMain::ConvertKV480DiSet},
-        {"KV480DoSet", &TfrmMain::ConvertKV480DoSet},
-        {"KV480Flow", &TfrmMain::ConvertKV480Flow},
-        {"IOData", &TfrmMain::ConvertIOData},
-        {"UserData", &TfrmMain::ConvertUserData},
-        {"ModuleUnit", &TfrmMain::ConvertModuleUnit},
-    };
     std::vector<TableFigures> figures;
     const auto runStart = Clock::now();
     Responsiveness watch;
@@ -374,13 +351,14 @@ int main(int argc, char** argv) {
         frmProcess->bCancel = false;
         window.adoDestination1.ConnectionString = window.strDestination1;
         window.adoDestination1.Open();
-        for (const Step& step : steps) {
+        // The steps of the convert button, each converter timed on its own.
+        for (const ConverterEntry& step : kConverters) {
             frmProcess->prbMain->setRange(-1, -1);   // a converter that reads no source leaves it so
             watch.Restart();
             start = Clock::now();
             (window.*step.convert)();
             TableFigures f;
-            f.table = step.table;
+            f.table = step.tableName;
             f.seconds = Seconds(start);
             f.sourceRows = std::max(0, frmProcess->prbMain->maximum());
             f.longestGap = watch.Longest();

@@ -10,37 +10,13 @@
 #include <QCursor>
 
 #include "conversion/ConverterLoop.h"
+#include "conversion/ConverterTable.h"
 #include "ui/MessageBox.h"
 #include "ui/Panel.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
 
 namespace {
-
-// Table names and their converters, compared in this order, exactly.
-struct Dispatch {
-    const char* tableName;
-    void (TfrmMain::*convert)();
-};
-const Dispatch kDispatch[] = {
-    {"DepartmentData", &TfrmMain::ConvertDepartmentData},
-    {"HolderData", &TfrmMain::ConvertHolderData},
-    {"CardData", &TfrmMain::ConvertCardData},
-    {"DeviceUnit", &TfrmMain::ConvertDeviceUnit},
-    {"CardAppSet", &TfrmMain::ConvertCardAppSet},
-    {"Timer", &TfrmMain::ConvertTimer},
-    {"TimeZone", &TfrmMain::ConvertTimeZone},
-    {"HolidayDataType", &TfrmMain::ConvertHolidayDataType},
-    {"KV480Operator", &TfrmMain::ConvertKV480Operator},
-    {"KV480Door", &TfrmMain::ConvertKV480Door},
-    {"KV480AppSet", &TfrmMain::ConvertKV480AppSet},
-    {"KV480DiSet", &TfrmMain::ConvertKV480DiSet},
-    {"KV480DoSet", &TfrmMain::ConvertKV480DoSet},
-    {"KV480Flow", &TfrmMain::ConvertKV480Flow},
-    {"IOData", &TfrmMain::ConvertIOData},
-    {"UserData", &TfrmMain::ConvertUserData},
-    {"ModuleUnit", &TfrmMain::ConvertModuleUnit},
-};
 
 // The hourglass and the run flag, given back however the handler is left.
 class RunScope {
@@ -137,7 +113,7 @@ void TfrmMain::btnExchangClick() {
                         if (cdsTable.FieldByName("CheckSelect").AsString() == "1") {
                             if (frmProcess != nullptr && frmProcess->bCancel) break;
                             table = cdsTable.FieldByName("TableName").AsString();
-                            for (const Dispatch& entry : kDispatch) {
+                            for (const ConverterEntry& entry : kConverters) {
                                 if (table == entry.tableName) {
                                     (this->*entry.convert)();
                                     StopIfRowsLost(adoDestination1);
