@@ -35,6 +35,19 @@ std::string PadRight(const std::string& text, std::size_t width) {
     return text + std::string(width - text.size(), ' ');
 }
 
+std::string Characters(const std::string& text, std::size_t from, std::size_t count) {
+    auto next = [&](std::size_t at) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        return at;
+    };
+    std::size_t begin = 0;
+    for (std::size_t n = 0; n < from && begin < text.size(); ++n) begin = next(begin);
+    std::size_t end = begin;
+    for (std::size_t n = 0; n < count && end < text.size(); ++n) end = next(end);
+    return text.substr(begin, end - begin);
+}
+
 int WholeNumberOr(const std::string& text, int fallback) {
     std::size_t i = text.find_first_not_of(' ');
     if (i == std::string::npos) return fallback;

@@ -50,6 +50,10 @@ std::string TextValue(const db::Field& field);
 // text is left as it is.
 std::string PadRight(const std::string& text, std::size_t width);
 
+// Up to `count` characters of `text` from character `from` (0-based); a UTF-8
+// sequence counts as one character and is never split.
+std::string Characters(const std::string& text, std::size_t from, std::size_t count);
+
 // `text` read as a decimal whole number (blanks before an optional sign and
 // digits, within the 32-bit range), or `fallback` when it is not one.
 int WholeNumberOr(const std::string& text, int fallback);

@@ -33,21 +33,6 @@ bool ToInteger(const std::string& text, long long& value) {
     return true;
 }
 
-// Up to `count` characters from character `first` (0-based); a UTF-8
-// sequence counts as one character and is never split.
-std::string Characters(const std::string& text, std::size_t first, std::size_t count) {
-    auto next = [&](std::size_t at) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-        return at;
-    };
-    std::size_t begin = 0;
-    for (std::size_t n = 0; n < first && begin < text.size(); ++n) begin = next(begin);
-    std::size_t end = begin;
-    for (std::size_t n = 0; n < count && end < text.size(); ++n) end = next(end);
-    return text.substr(begin, end - begin);
-}
-
 }  // namespace
 
 std::string CardAppSetSourceStatement() {

@@ -13,20 +13,6 @@ namespace {
 
 const std::string kNoHolidays(31, '0');
 
-// The first `count` characters of `text` from character `from` (0-based);
-// a UTF-8 sequence counts as one character and is never split.
-std::string Characters(const std::string& text, std::size_t from, std::size_t count) {
-    auto advance = [&](std::size_t& at) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    };
-    std::size_t begin = 0;
-    for (std::size_t skipped = 0; skipped < from && begin < text.size(); ++skipped) advance(begin);
-    std::size_t end = begin;
-    for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) advance(end);
-    return text.substr(begin, end - begin);
-}
-
 }  // namespace
 
 std::string MonthText(const db::DateTime& date) {
