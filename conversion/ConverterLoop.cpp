@@ -267,10 +267,9 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
         } catch (...) {
             Log("row " + std::to_string(counter_), CurrentExceptionText());
             // The failed row's pending change must not be posted with the next one.
-            if (writeCursor_ != nullptr && writeCursor_->Active() &&
-                writeCursor_->GetState() != db::DataSet::State::Browse) {
+            if (writeCursor_ != nullptr) {
                 try {
-                    writeCursor_->Cancel();
+                    CancelPendingChange(*writeCursor_);
                 } catch (...) {
                     Log("row " + std::to_string(counter_) + " cancel", CurrentExceptionText());
                 }
@@ -315,7 +314,7 @@ void ConverterLoop::UpdateOrAppend(db::Query& cursor, const std::vector<std::str
         setFields(found);
         cursor.Post();
     } catch (...) {
-        if (cursor.Active() && cursor.GetState() != db::DataSet::State::Browse) cursor.Cancel();
+        CancelPendingChange(cursor);
         throw;
     }
 }

@@ -63,8 +63,7 @@ void TfrmMain::FixHolderDefaults() {
                         adqChk.Post();
                     } catch (...) {
                         LogSwallowed(lookup.table, "default row", CurrentExceptionText());
-                        if (adqChk.Active() && adqChk.GetState() != db::DataSet::State::Browse)
-                            adqChk.Cancel();
+                        CancelPendingChange(adqChk);
                     }
                 }
                 adqChk.First();
