@@ -176,8 +176,7 @@ SqlServerSettings ParseSqlOledb(const std::string& text) {
 // holding ";", starting with "{" or with a blank at an end goes in braces, and
 // one holding "};" cannot be passed at all: refused rather than cut short.
 std::string FreeTdsValue(const std::string& value, const char* what) {
-    const bool blankAtAnEnd = !value.empty() && (static_cast<unsigned char>(value.front()) <= 32 ||
-                                                 static_cast<unsigned char>(value.back()) <= 32);
+    const bool blankAtAnEnd = TrimControls(value).size() != value.size();
     if (value.find(';') == std::string::npos && value.rfind('{', 0) != 0 && !blankAtAnEnd) return value;
     if (value.find("};") != std::string::npos)
         throw DbError(std::string("cannot connect to SQL Server: the ") + what +
