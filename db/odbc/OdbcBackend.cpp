@@ -539,7 +539,8 @@ public:
             const long long codePage = row[3].kind() == Variant::Kind::Integer ? row[3].asInt() : 0;
             if (IsEightBitText(column->typeName) && codePage > 0)
                 column->codePage = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
-            if (row[4].kind() == Variant::Kind::Integer) databaseCodePage_ = row[4].asInt();
+            if (row[4].kind() == Variant::Kind::Integer)
+                databaseCodePage_ = row[4].asInt() > 0 ? "CP" + std::to_string(row[4].asInt()) : std::string();
         }
     }
 
@@ -675,7 +676,8 @@ private:
     // type the value then takes on SQL Server.
     void Bind(StmtHandle& stmt, size_t index, const Variant& value, ParamBuffer& b, const ColumnInfo* column) {
         SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
-        const std::string declared = sqlServer_ && column ? column->typeName : std::string();
+        static const std::string kUndeclared;
+        const std::string& declared = sqlServer_ && column ? column->typeName : kUndeclared;
         SQLULEN size = 0;
         SQLPOINTER data = nullptr;
         SQLLEN length = 0;
@@ -754,8 +756,8 @@ private:
             // type, so that the server can seek its index. Values that the
             // code page cannot hold never get here (the field refuses them).
             const int units = Utf16Units(b.bytes);
-            const bool eightBit = IsEightBitText(declared) && databaseCodePage_ > 0 &&
-                                  column->codePage == "CP" + std::to_string(databaseCodePage_);
+            const bool eightBit =
+                IsEightBitText(declared) && !databaseCodePage_.empty() && column->codePage == databaseCodePage_;
             if (eightBit) {
                 sqlType = b.bytes.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
                 size = std::max<SQLULEN>(1, b.bytes.size());
@@ -904,7 +906,7 @@ private:
     Variant lastId_;
     std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement made last
     std::map<std::string, RowSet> declarations_;   // lower-case table -> its column declarations
-    long long databaseCodePage_ = 0;               // of the database's collation; 0 while unknown
+    std::string databaseCodePage_;   // of the database's collation, as "CP1252"; "" while unknown
 };
 
 // Connects with one ODBC string; on failure the SQLSTATE and the diagnostic.
