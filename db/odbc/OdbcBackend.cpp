@@ -513,7 +513,8 @@ public:
 
     void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override {
         if (!sqlServer_) return;
-        auto found = declarations_.find(AsciiLower(table));
+        const std::string key = AsciiLower(table);
+        auto found = declarations_.find(key);
         if (found == declarations_.end()) {
             RowSet declared;
             try {
@@ -521,7 +522,7 @@ public:
             } catch (const DbError&) {
                 return;   // no catalogue to read: the columns keep the driver's description
             }
-            found = declarations_.emplace(AsciiLower(table), std::move(declared)).first;
+            found = declarations_.emplace(key, std::move(declared)).first;
         }
         for (const auto& row : found->second.rows) {
             if (row.size() < 5) continue;
