@@ -176,8 +176,7 @@ SqlServerSettings ParseSqlOledb(const std::string& text) {
 // holding ";", starting with "{" or with a blank at an end goes in braces, and
 // one holding "};" cannot be passed at all: refused rather than cut short.
 std::string FreeTdsValue(const std::string& value, const char* what) {
-    const bool blankAtAnEnd = !value.empty() && (static_cast<unsigned char>(value.front()) <= 32 ||
-                                                 static_cast<unsigned char>(value.back()) <= 32);
+    const bool blankAtAnEnd = TrimControls(value).size() != value.size();
     if (value.find(';') == std::string::npos && value.rfind('{', 0) != 0 && !blankAtAnEnd) return value;
     if (value.find("};") != std::string::npos)
         throw DbError(std::string("cannot connect to SQL Server: the ") + what +
@@ -514,7 +513,8 @@ public:
 
     void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override {
         if (!sqlServer_) return;
-        auto found = declarations_.find(AsciiLower(table));
+        const std::string key = AsciiLower(table);
+        auto found = declarations_.find(key);
         if (found == declarations_.end()) {
             RowSet declared;
             try {
@@ -522,7 +522,7 @@ public:
             } catch (const DbError&) {
                 return;   // no catalogue to read: the columns keep the driver's description
             }
-            found = declarations_.emplace(AsciiLower(table), std::move(declared)).first;
+            found = declarations_.emplace(key, std::move(declared)).first;
         }
         for (const auto& row : found->second.rows) {
             if (row.size() < 5) continue;
@@ -540,7 +540,8 @@ public:
             const long long codePage = row[3].kind() == Variant::Kind::Integer ? row[3].asInt() : 0;
             if (IsEightBitText(column->typeName) && codePage > 0)
                 column->codePage = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
-            if (row[4].kind() == Variant::Kind::Integer) databaseCodePage_ = row[4].asInt();
+            if (row[4].kind() == Variant::Kind::Integer)
+                databaseCodePage_ = row[4].asInt() > 0 ? "CP" + std::to_string(row[4].asInt()) : std::string();
         }
     }
 
@@ -676,7 +677,8 @@ private:
     // type the value then takes on SQL Server.
     void Bind(StmtHandle& stmt, size_t index, const Variant& value, ParamBuffer& b, const ColumnInfo* column) {
         SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
-        const std::string declared = sqlServer_ && column ? column->typeName : std::string();
+        static const std::string kUndeclared;
+        const std::string& declared = sqlServer_ && column ? column->typeName : kUndeclared;
         SQLULEN size = 0;
         SQLPOINTER data = nullptr;
         SQLLEN length = 0;
@@ -755,8 +757,8 @@ private:
             // type, so that the server can seek its index. Values that the
             // code page cannot hold never get here (the field refuses them).
             const int units = Utf16Units(b.bytes);
-            const bool eightBit = IsEightBitText(declared) && databaseCodePage_ > 0 &&
-                                  column->codePage == "CP" + std::to_string(databaseCodePage_);
+            const bool eightBit =
+                IsEightBitText(declared) && !databaseCodePage_.empty() && column->codePage == databaseCodePage_;
             if (eightBit) {
                 sqlType = b.bytes.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
                 size = std::max<SQLULEN>(1, b.bytes.size());
@@ -905,7 +907,7 @@ private:
     Variant lastId_;
     std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement made last
     std::map<std::string, RowSet> declarations_;   // lower-case table -> its column declarations
-    long long databaseCodePage_ = 0;               // of the database's collation; 0 while unknown
+    std::string databaseCodePage_;   // of the database's collation, as "CP1252"; "" while unknown
 };
 
 // Connects with one ODBC string; on failure the SQLSTATE and the diagnostic.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "db/access/SqlReader.h"
 #include "db/sqlite/SqliteDialect.h"
 
 namespace db {
@@ -506,10 +507,8 @@ bool SqliteBackend::StoresAsGiven(const std::string& table) {
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     // A statement that may change the schema: what is known of tables goes.
     if (!storesAsGiven_.empty()) {
-        const size_t first = sql.find_first_not_of(" \t\r\n");
-        const std::string word = AsciiUpper(sql.substr(first == std::string::npos ? sql.size() : first, 6));
-        if (word.rfind("CREATE", 0) == 0 || word.rfind("ALTER", 0) == 0 || word.rfind("DROP", 0) == 0)
-            storesAsGiven_.clear();
+        SqlReader word(sql);
+        if (word.Keyword("CREATE") || word.Keyword("ALTER") || word.Keyword("DROP")) storesAsGiven_.clear();
     }
     return Write(sql, [&] { return ExecuteNow(sql, params); });
 }
