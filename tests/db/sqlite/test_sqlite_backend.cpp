@@ -22,6 +22,13 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Opens `conn` on the file at `path` for writing.
+void OpenWritable(db::Connection& conn, const std::string& path) {
+    conn.ConnectionString = SqliteFiles::JetString(path);
+    conn.RequireWritable = true;
+    conn.Open();
+}
+
 std::string OpenError(const std::string& connectionString, bool writable) {
     db::Connection conn;
     conn.ConnectionString = connectionString;
@@ -130,9 +137,7 @@ TEST(SqliteWrite, ALockedDatabaseFailsThePostWithItsFileAndWritesNothing) {
     SqliteFiles files;
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT, PRIMARY KEY (a))"});
     db::Connection conn;
-    conn.ConnectionString = SqliteFiles::JetString(path);
-    conn.RequireWritable = true;
-    conn.Open();
+    OpenWritable(conn, path);
     dynamic_cast<db::SqliteBackend&>(conn.backend()).SetBusyTimeout(50);
     db::Query q;
     q.SetConnection(&conn);
@@ -170,9 +175,7 @@ TEST(SqliteWrite, AfterItsLastConnectionTheFileIsWholeOnItsOwn) {
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
     {
         db::Connection conn;
-        conn.ConnectionString = SqliteFiles::JetString(path);
-        conn.RequireWritable = true;
-        conn.Open();
+        OpenWritable(conn, path);
         db::Query q;
         q.SetConnection(&conn);
         q.SQL.Add(" INSERT INTO T VALUES (1) ");
@@ -199,9 +202,7 @@ TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         db::Connection conn;
-        conn.ConnectionString = SqliteFiles::JetString(path);
-        conn.RequireWritable = true;
-        conn.Open();
+        OpenWritable(conn, path);
         db::Query q;
         q.SetConnection(&conn);
         q.SQL.Add(" SELECT * FROM T ");
@@ -244,9 +245,7 @@ TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
     const std::string path =
         files.MakeFile({"CREATE TABLE T (Name VARCHAR(10))", "INSERT INTO T VALUES ('a')", "INSERT INTO T VALUES ('b')"});
     db::Connection conn;
-    conn.ConnectionString = SqliteFiles::JetString(path);
-    conn.RequireWritable = true;
-    conn.Open();
+    OpenWritable(conn, path);
     db::Query q;
     q.SetConnection(&conn);
     q.SQL.Add(" ALTER TABLE T ADD Seq INT identity,Kind SMALLINT DEFAULT '0' ");
@@ -308,9 +307,7 @@ TEST(SqliteDialect, AddedColumnsLeaveExistingRowsNullAndDefaultNewOnes) {
         SqliteFiles files;
         const std::string path = files.MakeFile({"CREATE TABLE T (Name VARCHAR(10))", "INSERT INTO T VALUES ('old')"});
         db::Connection conn;
-        conn.ConnectionString = SqliteFiles::JetString(path);
-        conn.RequireWritable = true;
-        conn.Open();
+        OpenWritable(conn, path);
         db::Query q;
         q.SetConnection(&conn);
         q.SQL.Add(c.alter);
@@ -336,9 +333,7 @@ TEST(SqliteDialect, AddedColumnsLeaveExistingRowsNullAndDefaultNewOnes) {
 TEST(SqliteDialect, WideTablesOfTheSchemaStepAreCreatedAndExtended) {
     SqliteFiles files;
     db::Connection conn;
-    conn.ConnectionString = SqliteFiles::JetString(files.MakeFile({"CREATE TABLE Other (a INT)"}));
-    conn.RequireWritable = true;
-    conn.Open();
+    OpenWritable(conn, files.MakeFile({"CREATE TABLE Other (a INT)"}));
     std::string create = " CREATE TABLE Wide ( ID INT identity,";
     for (int i = 0; i < 1500; ++i) create += "C" + std::to_string(i) + " VARCHAR(20),";
     create += " PRIMARY KEY (ID) )";
@@ -409,9 +404,7 @@ TEST(SqliteWrite, AnAppendedRowHoldsWhatTheTableStored) {
                          "UPDATE WithTrigger SET n = 42 WHERE rowid = NEW.rowid; END");
     SqliteFiles files;
     db::Connection conn;
-    conn.ConnectionString = SqliteFiles::JetString(files.MakeFile(statements));
-    conn.RequireWritable = true;
-    conn.Open();
+    OpenWritable(conn, files.MakeFile(statements));
     for (const char* name : {"Plain", "WithDefault", "WithRowIdKey", "WithTrigger", "Untyped"}) {
         SCOPED_TRACE(name);
         db::Query q;
