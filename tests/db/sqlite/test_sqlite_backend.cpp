@@ -12,6 +12,7 @@
 #include "db/jet/JetBackend.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "tests/db/sqlite/SqliteTestEnv.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -233,10 +234,7 @@ TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
     std::vector<long long> values;
     for (q.First(); !q.Eof(); q.Next()) values.push_back(q.FieldByName("a").AsInteger());
     EXPECT_EQ(values, (std::vector<long long>{0, 1, 2}));
-    q.Close();
-    q.SQL.Clear();
-    q.SQL.Add("PRAGMA integrity_check");
-    q.Open();
+    fixtures::Reopen(q, "PRAGMA integrity_check");
     EXPECT_EQ(q.Fields(0).AsString(), "ok");
 }
 
@@ -268,20 +266,14 @@ TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
     } cases[] = {{"T", "Name", "Seq", 3}, {"K", "Code", "Num", 1}, {"A", "Code", "Id", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add(std::string(" SELECT * FROM ") + c.table + " ");
-        q.Open();
+        fixtures::Reopen(q, std::string(" SELECT * FROM ") + c.table + " ");
         EXPECT_EQ(q.FieldByName(c.identity).DataType(), db::FieldType::AutoInc);
         q.Append();
         q.FieldByName(c.textField).SetAsString("new");
         q.Post();
         EXPECT_EQ(q.FieldByName(c.identity).AsInteger(), c.expected);
     }
-    q.Close();
-    q.SQL.Clear();
-    q.SQL.Add(" SELECT * FROM T ORDER BY Seq ");
-    q.Open();
+    fixtures::Reopen(q, " SELECT * FROM T ORDER BY Seq ");
     std::vector<std::string> order;
     for (q.First(); !q.Eof(); q.Next()) order.push_back(q.FieldByName("Name").AsString() + q.FieldByName("Seq").AsString());
     EXPECT_EQ(order, (std::vector<std::string>{"a1", "b2", "new3"}));
