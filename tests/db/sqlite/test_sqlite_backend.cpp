@@ -184,14 +184,7 @@ TEST(SqliteWrite, AfterItsLastConnectionTheFileIsWholeOnItsOwn) {
         EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
     }
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "delete");
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    EXPECT_EQ(fixtures::QueryValue(path, "PRAGMA journal_mode"), "delete");
 }
 
 // Rows are committed in batches; a program that dies keeps every row that
