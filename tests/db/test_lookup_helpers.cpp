@@ -37,12 +37,7 @@ struct LookupHelpers : ::testing::Test {
         query.SetConnection(&connection);
     }
 
-    void Open(const std::string& sql) {
-        query.Close();
-        query.SQL.Clear();
-        query.SQL.Add(sql);
-        query.Open();
-    }
+    void Open(const std::string& sql) { fixtures::Reopen(query, sql); }
 
     std::string Current() { return query.FieldByName("Caption").AsString(); }
 };

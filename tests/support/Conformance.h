@@ -38,6 +38,7 @@
 #include "db/access/Connection.h"
 #include "db/access/DataSet.h"
 #include "db/access/Query.h"
+#include "tests/support/Fixtures.h"
 
 namespace conformance {
 
@@ -93,10 +94,7 @@ protected:
     }
     void OpenOn(db::Query& q, db::Connection& conn, const std::string& sql) {
         q.SetConnection(&conn);
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add(sql);
-        q.Open();
+        fixtures::Reopen(q, sql);
     }
     void Exec(db::Connection& conn, const std::string& sql) {
         db::Query q;

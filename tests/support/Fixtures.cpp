@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "db/ConnectionStrings.h"
+#include "db/access/Query.h"
 #include "ui/TfrmMain.h"
 
 namespace fixtures {
@@ -90,6 +91,13 @@ std::vector<std::string> ColumnNames(const std::string& path, const std::string&
     for (const auto& row : QueryRows(path, "SELECT name FROM pragma_table_info('" + table + "')"))
         names.push_back(row[0]);
     return names;
+}
+
+void Reopen(db::Query& query, const std::string& sql) {
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(sql);
+    query.Open();
 }
 
 std::string JetConnectionString(const std::string& path) {

@@ -21,8 +21,14 @@
 
 class QTemporaryDir;
 class TfrmMain;
+namespace db {
+class Query;
+}
 
 namespace fixtures {
+
+// Closes `query`, gives it `sql` alone and opens it again.
+void Reopen(db::Query& query, const std::string& sql);
 
 // The text of examples/schema/<name>.
 std::string SqlFile(const std::string& name);

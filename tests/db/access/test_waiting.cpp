@@ -20,11 +20,13 @@ namespace {
 using testenv::SqliteFiles;
 using Clock = std::chrono::steady_clock;
 
-// Counts `rows` rows one by one: a statement that keeps the engine busy.
-std::string Busy(long long rows) {
-    return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT " + std::to_string(rows) +
-           ") SELECT count(*) FROM c";
+// The numbers 1 to `rows` as the table c(x), made one by one.
+std::string Counter(long long rows) {
+    return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT " + std::to_string(rows) + ")";
 }
+
+// Counts `rows` rows one by one: a statement that keeps the engine busy.
+std::string Busy(long long rows) { return Counter(rows) + " SELECT count(*) FROM c"; }
 
 struct Kind {
     const char* name;
@@ -125,8 +127,7 @@ TEST(WhileWaiting, AnAbandonedStatementTakesNoPostedRowWithIt) {
         cursor.Post();
     }
     // Posted rows wait in a batch; the long statement is abandoned.
-    statement.SQL.Add("INSERT INTO Big " + Busy(4000000000LL).substr(0, Busy(4000000000LL).find(" SELECT count")) +
-                      " SELECT x FROM c");
+    statement.SQL.Add("INSERT INTO Big " + Counter(4000000000LL) + " SELECT x FROM c");
     EXPECT_THROW(statement.ExecSQL(), db::Cancelled);
     conn.Close();
     EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(a) FROM T"), "1,2,3");

@@ -7,6 +7,7 @@
 #include "db/access/Connection.h"
 #include "db/access/Query.h"
 #include "tests/db/jet/JetTestFiles.h"
+#include "tests/support/Fixtures.h"
 
 using namespace db;
 using namespace jettest;
@@ -23,10 +24,7 @@ protected:
     }
     void OpenOn(Query& q, const std::string& sql) {
         q.SetConnection(&source);
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add(sql);
-        q.Open();
+        fixtures::Reopen(q, sql);
     }
     ScopedEnv charset{"MDB_JET3_CHARSET", "CP1252"};
     Connection source;

@@ -13,6 +13,7 @@
 #include "db/access/Query.h"
 #include "db/odbc/OdbcBackend.h"
 #include "tests/db/odbc/OdbcTestDrivers.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TdsListener.h"
 
 namespace {
@@ -70,12 +71,7 @@ protected:
         connection.Open();
         query.SetConnection(&connection);
     }
-    void Open(const std::string& sql) {
-        query.Close();
-        query.SQL.Clear();
-        query.SQL.Add(sql);
-        query.Open();
-    }
+    void Open(const std::string& sql) { fixtures::Reopen(query, sql); }
     // The parameters of the last request whose text contains `part`.
     QJsonArray ParamsOf(const std::string& part) const {
         return server->LastRequestWith(part).value("params").toArray();

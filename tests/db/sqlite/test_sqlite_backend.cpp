@@ -12,6 +12,7 @@
 #include "db/jet/JetBackend.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "tests/db/sqlite/SqliteTestEnv.h"
+#include "tests/support/Fixtures.h"
 
 namespace {
 
@@ -20,6 +21,13 @@ using testenv::SqliteFiles;
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Opens `conn` on the file at `path` for writing.
+void OpenWritable(db::Connection& conn, const std::string& path) {
+    conn.ConnectionString = SqliteFiles::JetString(path);
+    conn.RequireWritable = true;
+    conn.Open();
 }
 
 std::string OpenError(const std::string& connectionString, bool writable) {
@@ -130,9 +138,7 @@ TEST(SqliteWrite, ALockedDatabaseFailsThePostWithItsFileAndWritesNothing) {
     SqliteFiles files;
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT, PRIMARY KEY (a))"});
     db::Connection conn;
-    conn.ConnectionString = SqliteFiles::JetString(path);
-    conn.RequireWritable = true;
-    conn.Open();
+    OpenWritable(conn, path);
     dynamic_cast<db::SqliteBackend&>(conn.backend()).SetBusyTimeout(50);
     db::Query q;
     q.SetConnection(&conn);
@@ -170,9 +176,7 @@ TEST(SqliteWrite, AfterItsLastConnectionTheFileIsWholeOnItsOwn) {
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
     {
         db::Connection conn;
-        conn.ConnectionString = SqliteFiles::JetString(path);
-        conn.RequireWritable = true;
-        conn.Open();
+        OpenWritable(conn, path);
         db::Query q;
         q.SetConnection(&conn);
         q.SQL.Add(" INSERT INTO T VALUES (1) ");
@@ -180,14 +184,7 @@ TEST(SqliteWrite, AfterItsLastConnectionTheFileIsWholeOnItsOwn) {
         EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
     }
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "delete");
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    EXPECT_EQ(fixtures::QueryValue(path, "PRAGMA journal_mode"), "delete");
 }
 
 // Rows are committed in batches; a program that dies keeps every row that
@@ -199,9 +196,7 @@ TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         db::Connection conn;
-        conn.ConnectionString = SqliteFiles::JetString(path);
-        conn.RequireWritable = true;
-        conn.Open();
+        OpenWritable(conn, path);
         db::Query q;
         q.SetConnection(&conn);
         q.SQL.Add(" SELECT * FROM T ");
@@ -232,10 +227,7 @@ TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
     std::vector<long long> values;
     for (q.First(); !q.Eof(); q.Next()) values.push_back(q.FieldByName("a").AsInteger());
     EXPECT_EQ(values, (std::vector<long long>{0, 1, 2}));
-    q.Close();
-    q.SQL.Clear();
-    q.SQL.Add("PRAGMA integrity_check");
-    q.Open();
+    fixtures::Reopen(q, "PRAGMA integrity_check");
     EXPECT_EQ(q.Fields(0).AsString(), "ok");
 }
 
@@ -244,9 +236,7 @@ TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
     const std::string path =
         files.MakeFile({"CREATE TABLE T (Name VARCHAR(10))", "INSERT INTO T VALUES ('a')", "INSERT INTO T VALUES ('b')"});
     db::Connection conn;
-    conn.ConnectionString = SqliteFiles::JetString(path);
-    conn.RequireWritable = true;
-    conn.Open();
+    OpenWritable(conn, path);
     db::Query q;
     q.SetConnection(&conn);
     q.SQL.Add(" ALTER TABLE T ADD Seq INT identity,Kind SMALLINT DEFAULT '0' ");
@@ -269,20 +259,14 @@ TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
     } cases[] = {{"T", "Name", "Seq", 3}, {"K", "Code", "Num", 1}, {"A", "Code", "Id", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
-        q.Close();
-        q.SQL.Clear();
-        q.SQL.Add(std::string(" SELECT * FROM ") + c.table + " ");
-        q.Open();
+        fixtures::Reopen(q, std::string(" SELECT * FROM ") + c.table + " ");
         EXPECT_EQ(q.FieldByName(c.identity).DataType(), db::FieldType::AutoInc);
         q.Append();
         q.FieldByName(c.textField).SetAsString("new");
         q.Post();
         EXPECT_EQ(q.FieldByName(c.identity).AsInteger(), c.expected);
     }
-    q.Close();
-    q.SQL.Clear();
-    q.SQL.Add(" SELECT * FROM T ORDER BY Seq ");
-    q.Open();
+    fixtures::Reopen(q, " SELECT * FROM T ORDER BY Seq ");
     std::vector<std::string> order;
     for (q.First(); !q.Eof(); q.Next()) order.push_back(q.FieldByName("Name").AsString() + q.FieldByName("Seq").AsString());
     EXPECT_EQ(order, (std::vector<std::string>{"a1", "b2", "new3"}));
@@ -308,9 +292,7 @@ TEST(SqliteDialect, AddedColumnsLeaveExistingRowsNullAndDefaultNewOnes) {
         SqliteFiles files;
         const std::string path = files.MakeFile({"CREATE TABLE T (Name VARCHAR(10))", "INSERT INTO T VALUES ('old')"});
         db::Connection conn;
-        conn.ConnectionString = SqliteFiles::JetString(path);
-        conn.RequireWritable = true;
-        conn.Open();
+        OpenWritable(conn, path);
         db::Query q;
         q.SetConnection(&conn);
         q.SQL.Add(c.alter);
@@ -336,9 +318,7 @@ TEST(SqliteDialect, AddedColumnsLeaveExistingRowsNullAndDefaultNewOnes) {
 TEST(SqliteDialect, WideTablesOfTheSchemaStepAreCreatedAndExtended) {
     SqliteFiles files;
     db::Connection conn;
-    conn.ConnectionString = SqliteFiles::JetString(files.MakeFile({"CREATE TABLE Other (a INT)"}));
-    conn.RequireWritable = true;
-    conn.Open();
+    OpenWritable(conn, files.MakeFile({"CREATE TABLE Other (a INT)"}));
     std::string create = " CREATE TABLE Wide ( ID INT identity,";
     for (int i = 0; i < 1500; ++i) create += "C" + std::to_string(i) + " VARCHAR(20),";
     create += " PRIMARY KEY (ID) )";
@@ -409,9 +389,7 @@ TEST(SqliteWrite, AnAppendedRowHoldsWhatTheTableStored) {
                          "UPDATE WithTrigger SET n = 42 WHERE rowid = NEW.rowid; END");
     SqliteFiles files;
     db::Connection conn;
-    conn.ConnectionString = SqliteFiles::JetString(files.MakeFile(statements));
-    conn.RequireWritable = true;
-    conn.Open();
+    OpenWritable(conn, files.MakeFile(statements));
     for (const char* name : {"Plain", "WithDefault", "WithRowIdKey", "WithTrigger", "Untyped"}) {
         SCOPED_TRACE(name);
         db::Query q;
