@@ -1,8 +1,9 @@
-// The conversion of a whole installation, table by table, beside the floor
+// The conversion of a whole installation, table by table, beside two floors
 // of this machine: the same rows copied with INSERT ... SELECT in one
-// transaction. Builds a synthetic old database in SQLite files (departments,
-// holders, cards, controllers with their settings, access-log events spread
-// over days), a new database and the template beside it, then runs the
+// transaction, and the same rows inserted one statement per row. Builds a
+// synthetic old database in SQLite files (departments, holders, cards,
+// controllers with their settings, access-log events spread over days), a
+// new database and the template beside it, then runs the
 // conversion as the convert button does, every table ticked, headless.
 //
 //   bench_installation [holders] [events] [controllers]
@@ -109,6 +110,29 @@ public:
         }
         Exec("COMMIT");
         sqlite3_finalize(stmt);
+    }
+
+    // Every row of `from` inserted into `table` one statement at a time (one
+    // prepared INSERT per row), as a converter posts its rows; the seconds.
+    double CopyRowByRow(const std::string& from, const std::string& table) {
+        const auto start = Clock::now();
+        const auto columns = Columns(table);
+        std::string sql = "INSERT INTO main." + table + " VALUES (";
+        for (size_t c = 0; c < columns.size(); ++c) sql += c ? ",?" : "?";
+        sql += ")";
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_stmt* read = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db_, ("SELECT * FROM " + from + "." + table).c_str(), -1, &read, nullptr) != SQLITE_OK)
+            Die(sqlite3_errmsg(db_));
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(read); ++c) sqlite3_bind_value(insert, c + 1, sqlite3_column_value(read, c));
+            if (sqlite3_step(insert) != SQLITE_DONE) Die(table + ": " + sqlite3_errmsg(db_));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(insert);
+        return Seconds(start);
     }
 
     [[noreturn]] static void Die(const std::string& why) {
@@ -247,6 +271,7 @@ struct TableFigures {
     long long sourceRows = 0;
     long long destinationRows = 0;
     double bulkSeconds = 0;
+    double rowByRowSeconds = 0;
     double longestGap = 0;
 };
 
@@ -396,6 +421,24 @@ int main(int argc, char** argv) {
         floor.Exec("COMMIT");
         bulkTotal += Seconds(start);
     }
+    // A second floor: the same rows inserted one statement per row, in one
+    // transaction, as the converters post them (each row goes through an
+    // open result set of its table, never by a statement over many rows).
+    const std::string rowFloorPath = (dir / "row-floor.mdb").string();
+    double rowByRowTotal = 0;
+    {
+        Db floor(rowFloorPath);
+        floor.Exec(Schema("new.sql") + Schema("template.sql"));
+        floor.Exec("ATTACH '" + newPath + "' AS converted");
+        floor.Exec("BEGIN");
+        for (TableFigures& f : figures) {
+            f.rowByRowSeconds = floor.CopyRowByRow("converted", f.table);
+            rowByRowTotal += f.rowByRowSeconds;
+        }
+        start = Clock::now();
+        floor.Exec("COMMIT");
+        rowByRowTotal += Seconds(start);
+    }
 
     long long totalRows = 0;
     int converted = 0;
@@ -408,6 +451,7 @@ int main(int argc, char** argv) {
         std::printf("%s_rows_per_second: %.0f rows/s\n", f.table.c_str(), f.seconds > 0 ? f.sourceRows / f.seconds : 0.0);
         std::printf("%s_destination_rows: %lld rows\n", f.table.c_str(), f.destinationRows);
         std::printf("%s_bulk_copy_seconds: %.4f s\n", f.table.c_str(), f.bulkSeconds);
+        std::printf("%s_row_by_row_seconds: %.4f s\n", f.table.c_str(), f.rowByRowSeconds);
         std::printf("%s_longest_without_events: %.0f ms\n", f.table.c_str(), f.longestGap * 1000);
     }
     rusage usage{};
@@ -417,6 +461,8 @@ int main(int argc, char** argv) {
     std::printf("installation_destination_rows: %lld rows\n", totalRows);
     std::printf("installation_bulk_copy_seconds: %.3f s\n", bulkTotal);
     std::printf("installation_ratio_to_bulk_copy: %.1f x\n", bulkTotal > 0 ? runSeconds / bulkTotal : 0.0);
+    std::printf("installation_row_by_row_seconds: %.3f s\n", rowByRowTotal);
+    std::printf("installation_ratio_to_row_by_row: %.1f x\n", rowByRowTotal > 0 ? runSeconds / rowByRowTotal : 0.0);
     std::printf("installation_longest_without_events: %.0f ms\n", watch.Overall() * 1000);
     std::printf("installation_peak_rss: %ld KiB\n", usage.ru_maxrss);
 

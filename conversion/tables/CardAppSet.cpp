@@ -5,6 +5,7 @@
 // left alone, and no row is ever changed.
 #include "conversion/tables/CardAppSet.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "conversion/ConverterLoop.h"
@@ -75,11 +76,24 @@ std::string NormalisedCardNumber(const std::string& text) {
 }
 
 std::string AppSetNumber(const std::string& appSets, long long deviceNo) {
+    return AppSetString(appSets).Number(deviceNo);
+}
+
+AppSetString::AppSetString(std::string text) : text_(std::move(text)) {
+    for (std::size_t at = 0; at < text_.size(); ++at)
+        if (at == 0 || (static_cast<unsigned char>(text_[at]) & 0xC0) != 0x80) starts_.push_back(at);
+    starts_.push_back(text_.size());
+}
+
+std::string AppSetString::Number(long long deviceNo) const {
     // A slice that starts beyond the string is empty.
-    if (deviceNo > static_cast<long long>(appSets.size())) return "0";
+    if (deviceNo > static_cast<long long>(text_.size())) return "0";
     const std::size_t first = deviceNo <= 1 ? 0 : static_cast<std::size_t>(deviceNo * 2 - 2);
+    const std::size_t characters = starts_.size() - 1;
+    const std::size_t begin = starts_[std::min(first, characters)];
+    const std::size_t end = starts_[std::min(first + 2, characters)];
     long long number = 0;
-    if (!ToInteger(Characters(appSets, first, 2), number)) number = 0;
+    if (!ToInteger(text_.substr(begin, end - begin), number)) number = 0;
     return std::to_string(number);
 }
 
@@ -98,13 +112,13 @@ void TfrmMain::ConvertCardAppSet() {
                 // One card's rows only, so that each existence test searches
                 // this card alone however large CardAppSet grows.
                 loop.OpenWriteCursor(adqCardAppSet, CardAppSetStatement(cardNo));
-                const std::string appSets = loop.Text("AppSetData");
+                const AppSetString appSets(loop.Text("AppSetData"));
                 for (adqDeviceUnit.First(); !adqDeviceUnit.Eof();) {
                     std::string deviceNo;
                     try {
                         deviceNo = adqDeviceUnit.FieldByName("DeviceNo").AsString();
                         const std::string appSetNo =
-                            AppSetNumber(appSets, adqDeviceUnit.FieldByName("DeviceNo").AsInteger());
+                            appSets.Number(adqDeviceUnit.FieldByName("DeviceNo").AsInteger());
                         if (!Locate3(adqCardAppSet, "CardNo", "DeviceNo", "AppSetNo", cardNo, deviceNo,
                                      appSetNo)) {
                             adqCardAppSet.Append();

@@ -1,7 +1,9 @@
 // Pieces of the card application-set converter that stand on their own.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The source statement: each old card that belongs to an old holder, with
 // that holder's application-set string, in card-number order.
@@ -24,3 +26,15 @@ std::string NormalisedCardNumber(const std::string& text);
 // 1 counts from the first character), read as an integer, 0 when they are
 // missing or not a number, as decimal text ("07" gives "7").
 std::string AppSetNumber(const std::string& appSets, long long deviceNo);
+
+// The same for every device of one holder's string, its characters found
+// once rather than for each device.
+class AppSetString {
+public:
+    explicit AppSetString(std::string text);
+    std::string Number(long long deviceNo) const;
+
+private:
+    std::string text_;
+    std::vector<std::size_t> starts_;   // byte offset of each character, and the end
+};

@@ -3,6 +3,7 @@
 #include "db/access/TextRules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -102,36 +103,81 @@ DateTime FromDays(double days) {
     return t;
 }
 
-// A text as its column compares it: without trailing blanks where the
-// collation ignores them, case folded where it ignores case (A-Z only, or
-// every letter where the collation folds Unicode).
-std::string TextKey(const std::string& text, const ColumnInfo& column) {
-    std::string key = column.padIgnored ? WithoutTrailingBlanks(text) : text;
-    if (!column.noCase) return key;
-    return column.unicodeCase ? FoldCase(key) : AsciiLower(std::move(key));
+// A text as its column compares it, appended to `key`: without trailing
+// blanks where the collation ignores them, case folded where it ignores case
+// (A-Z only, or every letter where the collation folds Unicode).
+void AppendTextKey(std::string& key, const std::string& text, const ColumnInfo& column) {
+    if (column.noCase && column.unicodeCase) {
+        key += FoldCase(column.padIgnored ? WithoutTrailingBlanks(text) : text);
+        return;
+    }
+    const size_t start = key.size();
+    if (column.padIgnored)
+        key += WithoutTrailingBlanks(text);
+    else
+        key += text;
+    if (column.noCase)
+        for (size_t i = start; i < key.size(); ++i)
+            if (key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
 }
 
-// A value as a whole key part for Locate: two values give the same text
-// exactly when they are equal in their column's class. A column of no known
-// class (an expression, an untyped column) compares values by their text.
-std::string KeyPart(const Variant& v, const ColumnInfo& column) {
-    if (column.type == FieldType::Other && !v.isNull()) return "s" + TextKey(v.toString(), column);
+void AppendInteger(std::string& key, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    key.append(digits, end);
+}
+
+// Ends the key part that began at `start` with its length, so that a key of
+// several parts is never the key of other parts.
+void EndKeyPart(std::string& key, size_t start) {
+    const auto length = static_cast<std::uint32_t>(key.size() - start);
+    key.append(reinterpret_cast<const char*>(&length), sizeof length);
+}
+
+void AppendTextPart(std::string& key, const std::string& text, const ColumnInfo& column) {
+    const size_t start = key.size();
+    key += 's';
+    AppendTextKey(key, text, column);
+    EndKeyPart(key, start);
+}
+
+// A value as a whole key part for Locate, appended to `key`: two values give
+// the same part exactly when they are equal in their column's class. A column
+// of no known class (an expression, an untyped column) compares values by
+// their text.
+void AppendKeyPart(std::string& key, const Variant& v, const ColumnInfo& column) {
+    if (column.type == FieldType::Other && !v.isNull()) return AppendTextPart(key, v.toString(), column);
+    const size_t start = key.size();
     switch (v.kind()) {
-    case Variant::Kind::Null: return "n";
-    case Variant::Kind::Integer: return "i" + std::to_string(v.asInt());
+    case Variant::Kind::Text: return AppendTextPart(key, v.asText(), column);
+    case Variant::Kind::Null: key += 'n'; break;
+    case Variant::Kind::Integer:
+        key += 'i';
+        AppendInteger(key, v.asInt());
+        break;
     case Variant::Kind::Float: {
         const double d = v.asFloat();
-        if (d == std::floor(d) && std::fabs(d) < 9.2e18) return "i" + std::to_string(static_cast<std::int64_t>(d));
+        if (d == std::floor(d) && std::fabs(d) < 9.2e18) {
+            key += 'i';
+            AppendInteger(key, static_cast<std::int64_t>(d));
+            break;
+        }
         char buf[40];
         std::snprintf(buf, sizeof buf, "f%.17g", d);
-        return buf;
+        key += buf;
+        break;
     }
-    case Variant::Kind::Bool: return v.asBool() ? "b1" : "b0";
-    case Variant::Kind::DateTime: return "d" + std::to_string(v.asDateTime().msec);
-    case Variant::Kind::Text: return "s" + TextKey(v.asText(), column);
-    case Variant::Kind::Blob: return "x" + v.asBlob().bytes;
+    case Variant::Kind::Bool: key += v.asBool() ? "b1" : "b0"; break;
+    case Variant::Kind::DateTime:
+        key += 'd';
+        AppendInteger(key, v.asDateTime().msec);
+        break;
+    case Variant::Kind::Blob:
+        key += 'x';
+        key += v.asBlob().bytes;
+        break;
     }
-    return {};
+    EndKeyPart(key, start);
 }
 
 // The range of an integer column: its declared type where the server names
@@ -164,11 +210,6 @@ void CheckDateRange(const DateTime& d, const ColumnInfo& c, const Where& where) 
         throw DbError("cannot store " + d.ToIso() + " in " + where() + ": a " + range);
 }
 
-void AppendKeyPart(std::string& key, const std::string& part) {
-    key += std::to_string(part.size());
-    key += ':';
-    key += part;
-}
 
 }  // namespace
 
@@ -269,7 +310,7 @@ void Field::SetAsInteger(long long value) { SetValue(Variant(static_cast<std::in
 void Field::SetAsFloat(double value) { SetValue(Variant(value)); }
 void Field::SetAsDateTime(DateTime value) { SetValue(Variant(value)); }
 void Field::SetAsBoolean(bool value) { SetValue(Variant(value)); }
-void Field::SetValue(const Variant& value) { owner_->SetCurrent(index_, owner_->Coerce(index_, value)); }
+void Field::SetValue(Variant value) { owner_->SetCurrent(index_, owner_->Coerce(index_, std::move(value))); }
 void Field::Clear() { owner_->SetCurrent(index_, Variant()); }
 
 void Field::LoadFromFile(const std::string& path) {
@@ -503,13 +544,23 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
     // column cannot hold matches no row.
     std::string key;
     for (size_t i = 0; i < used.size(); ++i) {
+        const ColumnInfo& column = columns_[used[i]];
+        if ((column.type == FieldType::String || column.type == FieldType::Memo) && column.codePage.empty()) {
+            // A text for a text column: as Coerce would keep it, without the copy.
+            const std::string& text = values[i];
+            if (column.type == FieldType::String && column.size > 0 && text.size() > static_cast<size_t>(column.size) &&
+                CharCount(text) > static_cast<size_t>(column.size))
+                return false;
+            AppendTextPart(key, text, column);
+            continue;
+        }
         Variant v;
         try {
             v = Coerce(used[i], Variant(values[i]));
         } catch (const DbError&) {
             return false;
         }
-        AppendKeyPart(key, KeyPart(v, columns_[used[i]]));
+        AppendKeyPart(key, v, columns_[used[i]]);
     }
 
     for (auto& candidate : indexes_)
@@ -538,7 +589,7 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
 
 std::string DataSet::RowKey(const LocateIndex& index, int row) const {
     std::string key;
-    for (int c : index.columns) AppendKeyPart(key, KeyPart(rows_[row][c], columns_[c]));
+    for (int c : index.columns) AppendKeyPart(key, rows_[row][c], columns_[c]);
     return key;
 }
 
@@ -548,7 +599,7 @@ void DataSet::UpdateIndexes(int row) {
     for (auto& index : indexes_) {
         std::string key = RowKey(*index, row);
         if (row == static_cast<int>(index->keys.size())) {
-            index->keys.push_back(key);
+            index->keys.push_back(std::move(key));
             index->Add(row, index->keys.back());
             continue;
         }
@@ -725,7 +776,7 @@ void DataSet::ApplyInsert(std::vector<Variant>&, const std::vector<bool>&) {}
 void DataSet::ApplyDelete(int, const std::vector<Variant>&) {}
 std::string DataSet::Describe() const { return {}; }
 
-Variant DataSet::Coerce(int column, const Variant& value) const {
+Variant DataSet::Coerce(int column, Variant value) const {
     const ColumnInfo& c = Column(column);
     const FieldType t = c.type;
     const Variant::Kind k = value.kind();
@@ -815,7 +866,9 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
     case FieldType::String:
     case FieldType::Memo: {
         if (k == Variant::Kind::Blob) throw unfit();
-        std::string text = value.toString();
+        // The text itself is passed on, not a copy of it.
+        if (k != Variant::Kind::Text) value = Variant(value.toString());
+        const std::string& text = value.asText();
         if (!c.codePage.empty()) {
             // An 8-bit column: every character must exist in its code page,
             // and its size counts bytes of that code page.
@@ -828,12 +881,13 @@ Variant DataSet::Coerce(int column, const Variant& value) const {
             if (t == FieldType::String && c.size > 0 && bytes > c.size)
                 throw DbError("cannot store a text of " + std::to_string(bytes) + " bytes (" + c.codePage +
                               ") in " + where() + " (string of " + std::to_string(c.size) + " bytes)");
-            return text;
+            return value;
         }
-        if (t == FieldType::String && c.size > 0 && CharCount(text) > static_cast<size_t>(c.size))
+        if (t == FieldType::String && c.size > 0 && text.size() > static_cast<size_t>(c.size) &&
+            CharCount(text) > static_cast<size_t>(c.size))
             throw DbError("cannot store a text of " + std::to_string(CharCount(text)) + " characters in " + where() +
                           " (string of " + std::to_string(c.size) + ")");
-        return text;
+        return value;
     }
     case FieldType::Blob:
         if (k == Variant::Kind::Blob) return value;

@@ -68,7 +68,7 @@ public:
     void SetAsFloat(double value);
     void SetAsDateTime(DateTime value);
     void SetAsBoolean(bool value);
-    void SetValue(const Variant& value);
+    void SetValue(Variant value);
     void Clear();                                 // stores NULL (clears a blob)
     void LoadFromFile(const std::string& path);   // blob: the whole file
 
@@ -143,7 +143,7 @@ protected:
     virtual void ApplyDelete(int row, const std::vector<Variant>& values);
     // Converts a value into the class of column i, as a write does; raises
     // DbError when the column cannot take it.
-    Variant Coerce(int column, const Variant& value) const;
+    Variant Coerce(int column, Variant value) const;
     void Notify();
     void CheckActive() const;
     // Drops an edit or append that was neither posted nor cancelled.
