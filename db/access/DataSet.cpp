@@ -795,14 +795,17 @@ Variant DataSet::Coerce(int column, Variant value) const {
     auto unfit = [&]() -> DbError {
         return DbError("cannot store \"" + shown() + "\" in " + where() + " (" + ClassName(t) + ")");
     };
-    // Blank text: nothing but control characters and spaces.
-    const bool emptyText =
-        k == Variant::Kind::Text && std::all_of(value.asText().begin(), value.asText().end(), [](char ch) {
-            return static_cast<unsigned char>(ch) <= 32;
-        });
+    // Blank text: nothing but control characters and spaces. Asked only
+    // where a blank stores NULL (not for text columns: a value is coerced on
+    // every row).
+    const auto emptyText = [&] {
+        return k == Variant::Kind::Text && std::all_of(value.asText().begin(), value.asText().end(), [](char ch) {
+                   return static_cast<unsigned char>(ch) <= 32;
+               });
+    };
 
     if (IsIntegerClass(t)) {
-        if (emptyText) return Variant();
+        if (emptyText()) return Variant();
         std::int64_t n = 0;
         switch (k) {
         case Variant::Kind::Integer: n = value.asInt(); break;
@@ -823,7 +826,7 @@ Variant DataSet::Coerce(int column, Variant value) const {
     }
     switch (t) {
     case FieldType::Float:
-        if (emptyText) return Variant();
+        if (emptyText()) return Variant();
         switch (k) {
         case Variant::Kind::Integer: return static_cast<double>(value.asInt());
         case Variant::Kind::Float: return value;
@@ -836,7 +839,7 @@ Variant DataSet::Coerce(int column, Variant value) const {
         default: throw unfit();
         }
     case FieldType::DateTime: {
-        if (emptyText) return Variant();
+        if (emptyText()) return Variant();
         DateTime d;
         switch (k) {
         case Variant::Kind::DateTime: d = value.asDateTime(); break;
@@ -851,7 +854,7 @@ Variant DataSet::Coerce(int column, Variant value) const {
         return d;
     }
     case FieldType::Boolean:
-        if (emptyText) return Variant();
+        if (emptyText()) return Variant();
         switch (k) {
         case Variant::Kind::Bool: return value;
         case Variant::Kind::Integer: return value.asInt() != 0;

@@ -298,10 +298,11 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
 
 void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed) {
     Backend& backend = Writer();
-    Params params;
-    ParamColumns targets;
-    params.reserve(columns_.size());
-    targets.reserve(columns_.size());
+    // Kept from row to row with their room: a posted row allocates none.
+    Params& params = insertParams_;
+    ParamColumns& targets = insertTargets_;
+    params.clear();
+    targets.clear();
     if (insertBackend_ != &backend || insertChanged_ != changed || insertSql_.empty()) {
         const std::string table = backend.QuoteIdentifier(table_);
         std::string names, marks;

@@ -80,6 +80,8 @@ private:
     const Backend* insertBackend_ = nullptr;
     std::vector<bool> insertChanged_;
     std::string insertSql_;
+    Params insertParams_;
+    ParamColumns insertTargets_;
     bool byRowId_ = false;              // rows are told apart by rowIds_ (no primary key)
     std::vector<Variant> rowIds_;       // per snapshot row, when byRowId_
 };

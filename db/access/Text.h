@@ -20,13 +20,16 @@ inline std::string AsciiUpper(std::string text) {
 
 // Without its leading and trailing bytes of code 0 to 32 (blanks and control
 // characters); bytes of multi-byte characters are never touched.
-inline std::string TrimControls(const std::string& text) {
+inline std::string TrimControls(std::string text) {
     auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     std::string::size_type begin = 0;
     std::string::size_type end = text.size();
     while (begin < end && low(text[begin])) ++begin;
     while (end > begin && low(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
+    // In place: a value read on every row is trimmed without a second copy.
+    text.erase(end);
+    text.erase(0, begin);
+    return text;
 }
 
 // A name in double quotes, a quote inside it doubled.
