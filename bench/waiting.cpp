@@ -12,11 +12,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Answers every call at once.
+// Answers every call at once, or after keeping the processor busy for
+// `busy` (a server's round trip, without the sleep's own uneven delay).
 class Trivial : public db::Backend {
 public:
+    explicit Trivial(std::chrono::microseconds busy = {}) : busy(busy) {}
     db::RowSet Select(const std::string&, const db::Params&) override { return {}; }
-    long long Execute(const std::string&, const db::Params&) override { return ++calls; }
+    long long Execute(const std::string&, const db::Params&) override {
+        const auto until = Clock::now() + busy;
+        while (Clock::now() < until) {
+        }
+        return ++calls;
+    }
     std::vector<std::string> TableNames() override { return {}; }
     std::vector<std::string> IndexNames() override { return {}; }
     std::vector<std::string> KeyColumns(const std::string&) override { return {}; }
@@ -24,6 +31,7 @@ public:
     bool ReadOnly() const override { return false; }
     std::string Describe() const override { return "trivial"; }
 
+    std::chrono::microseconds busy;
     long long calls = 0;
 };
 
@@ -35,22 +43,26 @@ double PerCall(db::Backend& backend, int calls) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
 }
 
+// Prints the cost of a call of `busy` directly, through a worker backend
+// without a handler and with one, and what the worker adds.
+void Measure(const char* name, std::chrono::microseconds busy, int calls) {
+    Trivial direct(busy);
+    const double bare = PerCall(direct, calls);
+    std::unique_ptr<db::Backend> worker = db::WaitOnWorker(std::make_unique<Trivial>(busy));
+    const double noHandler = PerCall(*worker, calls);
+    worker->SetWhileWaiting([] { return false; });
+    PerCall(*worker, calls / 100);   // warm up
+    const double withHandler = PerCall(*worker, calls);
+    std::printf("waiting.%s.direct_call: %.3f us\n", name, bare);
+    std::printf("waiting.%s.worker_call_without_handler: %.3f us\n", name, noHandler);
+    std::printf("waiting.%s.worker_call_with_handler: %.3f us\n", name, withHandler);
+    std::printf("waiting.%s.worker_overhead_per_call: %.3f us\n", name, withHandler - bare);
+}
+
 }  // namespace
 
 int main() {
-    const int calls = 200000;
-    Trivial direct;
-    const double bare = PerCall(direct, calls);
-
-    std::unique_ptr<db::Backend> worker = db::WaitOnWorker(std::make_unique<Trivial>());
-    const double noHandler = PerCall(*worker, calls);
-    worker->SetWhileWaiting([] { return false; });
-    PerCall(*worker, 1000);   // warm up
-    const double withHandler = PerCall(*worker, calls);
-
-    std::printf("waiting.direct_call: %.3f us\n", bare);
-    std::printf("waiting.worker_call_without_handler: %.3f us\n", noHandler);
-    std::printf("waiting.worker_call_with_handler: %.3f us\n", withHandler);
-    std::printf("waiting.worker_overhead_per_call: %.3f us\n", withHandler - bare);
+    Measure("instant", std::chrono::microseconds(0), 200000);
+    Measure("busy_200us", std::chrono::microseconds(200), 5000);
     return 0;
 }
