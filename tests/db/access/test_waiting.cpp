@@ -62,7 +62,6 @@ TEST(WhileWaiting, TheHandlerRunsOnTheCallingThreadAndMayAbandonTheCall) {
         db::Connection conn;
         conn.ConnectionString = kind.connectionString(files);
         if (conn.ConnectionString.empty()) continue;
-        conn.Open();
         int calls = 0;
         bool elsewhere = false;
         const auto caller = std::this_thread::get_id();
@@ -70,6 +69,8 @@ TEST(WhileWaiting, TheHandlerRunsOnTheCallingThreadAndMayAbandonTheCall) {
             elsewhere = elsewhere || std::this_thread::get_id() != caller;
             return ++calls >= 3;   // Cancel after the third tick
         });
+        // Opened while the handler is set: the login runs while it ticks.
+        conn.Open();
         db::Query q;
         q.SetConnection(&conn);
 
