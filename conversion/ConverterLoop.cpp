@@ -193,13 +193,41 @@ void ConverterLoop::EmptyTable(db::Query& query, const std::string& table) {
     query.Close();
 }
 
+void ConverterLoop::EnsureIndex(const std::string& column) {
+    const bool sqlServer = form_.rbutMSQL02 != nullptr && form_.rbutMSQL02->isChecked();
+    const std::string indexName = table_ + "_" + column;
+    // Table and column are the converters' own names, never user input.
+    const std::string existing =
+        sqlServer ? " SELECT COUNT(*) FROM sys.index_columns ic JOIN sys.columns c ON c.object_id = ic.object_id"
+                    " AND c.column_id = ic.column_id WHERE ic.object_id = OBJECT_ID(N'" + table_ +
+                        "') AND ic.key_ordinal = 1 AND c.name = N'" + column + "' "
+                  : " SELECT COUNT(*) FROM pragma_index_list('" + table_ + "') AS l, pragma_index_info(l.name) AS i"
+                    " WHERE i.seqno = 0 AND i.name = '" + column + "' COLLATE NOCASE ";
+    const std::string create = sqlServer ? " CREATE INDEX [" + indexName + "] ON [" + table_ + "] ([" + column + "]) "
+                                         : " CREATE INDEX IF NOT EXISTS " + indexName + " ON " + table_ + " (" + column + ") ";
+    db::Query query;
+    try {
+        query.SetConnection(&form_.adoDestination1);
+        query.SQL.Add(existing);
+        query.Open();
+        const bool indexed = !query.Eof() && query.Fields(0).AsInteger() > 0;
+        query.Close();
+        if (indexed) return;
+        query.SQL.Clear();
+        query.SQL.Add(create);
+        query.ExecSQL();
+    } catch (const db::Cancelled&) {
+        throw;
+    } catch (...) {
+        Log("index on " + column, "none could be made, each lookup by " + column + " reads the whole table: " +
+                                      CurrentExceptionText());
+    }
+}
+
 void ConverterLoop::OpenWriteCursor(db::Query& query, const std::string& statement) {
     writeCursor_ = &query;
     query.SetConnection(&form_.adoDestination1);
-    query.Close();
-    query.SQL.Clear();
-    query.SQL.Add(statement.empty() ? WriteCursorStatement(table_) : statement);
-    query.Open();
+    query.Reopen(statement.empty() ? WriteCursorStatement(table_) : statement);
 }
 
 void ConverterLoop::OpenLookup(db::Query& query, const std::string& statement, bool first) {

@@ -143,6 +143,14 @@ public:
                         const std::vector<std::string>& keyValues,
                         const std::function<void(bool found)>& setFields);
 
+    // Makes sure the destination finds `table`'s rows by `column` without
+    // reading the whole table: a converter that opens one card's or one
+    // day's rows for each row of its source would otherwise read the table
+    // each time, and its cost would grow with the table. An index is created
+    // only when no index of the table starts with the column; one that
+    // cannot be created (no right to) is logged, and the converter goes on.
+    void EnsureIndex(const std::string& column);
+
     // The progress window's Cancel was pressed.
     bool Cancelled() const;
     // Refresh the main window and let pending messages run.

@@ -15,24 +15,23 @@
 #include "ui/MessageBox.h"
 #include "ui/TfrmMain.h"
 
-namespace {
-
-constexpr qint64 kPumpEveryMs = 2;
-
-void PumpPending() {
-    static QElapsedTimer sincePump;
-    if (sincePump.isValid() && sincePump.elapsed() < kPumpEveryMs) {
+void LetMessagesRun() {
+    constexpr qint64 kPassEveryMs = 2;
+    static QElapsedTimer sincePass;
+    if (sincePass.isValid() && sincePass.elapsed() < kPassEveryMs) {
         QCoreApplication::sendPostedEvents();
         return;
     }
     QCoreApplication::processEvents();
-    sincePump.start();
+    sincePass.start();
 }
+
+namespace {
 
 bool LocateKeys(db::DataSet& dataset, const std::string& keyFields,
                 const std::vector<std::string>& values) {
     try {
-        PumpPending();
+        LetMessagesRun();
         if (!dataset.Active()) {
             AppMessageBox(QStringLiteral("Active=false"), QStringLiteral("Wrong Message"),
                           MB_OK | MB_ICONSTOP);

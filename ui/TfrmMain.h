@@ -253,3 +253,9 @@ private:
 };
 
 extern TfrmMain* frmMain;
+
+// Lets the messages posted within the program run at once, and a whole pass
+// of the event loop (window system, timers, painting) at most every few
+// milliseconds: cheap enough for every lookup and every row of a long table,
+// and Cancel is still seen within a few milliseconds.
+void LetMessagesRun();

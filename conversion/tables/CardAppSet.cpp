@@ -88,6 +88,7 @@ void TfrmMain::ConvertCardAppSet() {
     loop.Run(
         [&] {
             loop.Empty(adqCardAppSet);
+            loop.EnsureIndex("CardNo");
             loop.OpenDeviceGate();
             loop.OpenLookup(adqCard, " SELECT * FROM CardData ", false);
             loop.OpenSource(CardAppSetSourceStatement());
@@ -117,7 +118,7 @@ void TfrmMain::ConvertCardAppSet() {
                         CancelPendingChange(adqCardAppSet);
                     }
                     adqDeviceUnit.Next();
-                    loop.Pump();
+                    LetMessagesRun();
                 }
             });
         },

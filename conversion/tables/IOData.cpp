@@ -133,6 +133,8 @@ void TfrmMain::ConvertIOData() {
         [&] {
             const bool emptied = cbxDelete != nullptr && cbxDelete->isChecked();
             loop.Empty(adqIOData);
+            // Each day's rows are read at every change of day.
+            if (!emptied) loop.EnsureIndex("IODate");
             const Readers readers = LoadReaders(loop, adqDeviceUnit, adqDoorUnit);
             DeclareHolderFields(adqHolder);
             loop.OpenLookup(adqHolder, " SELECT * FROM HolderData ");

@@ -174,6 +174,18 @@ void Query::Close() {
     } catch (...) {
         failure = std::current_exception();
     }
+    Release();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void Query::Reopen(const std::string& statement) {
+    Release();
+    SQL.Clear();
+    SQL.Add(statement);
+    Open();
+}
+
+void Query::Release() {
     // Letting go of a million rows takes a tenth of a second.
     std::vector<std::vector<Variant>> rows;
     rows.swap(rows_);
@@ -183,7 +195,6 @@ void Query::Close() {
     keyColumns_.clear();
     rowIds_.clear();
     byRowId_ = false;
-    if (failure) std::rethrow_exception(failure);
 }
 
 void Query::SetParameter(const std::string& name, const Variant& value) {
@@ -291,8 +302,8 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     ParamColumns targets;
     params.reserve(columns_.size());
     targets.reserve(columns_.size());
-    const std::string table = backend.QuoteIdentifier(table_);
     if (insertBackend_ != &backend || insertChanged_ != changed || insertSql_.empty()) {
+        const std::string table = backend.QuoteIdentifier(table_);
         std::string names, marks;
         for (size_t c = 0; c < columns_.size(); ++c) {
             if (!changed[c]) continue;
@@ -330,6 +341,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         if (byRowId_) rowIds_.push_back(id);
         return;
     }
+    const std::string table = backend.QuoteIdentifier(table_);
     RowSet stored;
     bool found = false;
     try {

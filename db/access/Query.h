@@ -35,6 +35,11 @@ public:
     void Open();          // raises DbError
     long long ExecSQL();  // raises DbError; rows changed
     void Close() override;
+    // Closes and opens the query on a new statement. Rows posted through it
+    // before are not committed here but with the connection's next batch:
+    // a write cursor opened anew for every card or every day of a long
+    // table would otherwise commit once for each of them.
+    void Reopen(const std::string& statement);
 
     // Named parameter (":date1") for the next Open or ExecSQL.
     void SetParameter(const std::string& name, const Variant& value);
@@ -62,6 +67,7 @@ private:
                              ParamColumns& targets) const;
     void ReadBack(Backend& backend, std::vector<Variant>& values);
     Backend& Writer();
+    void Release();   // lets go of the snapshot and what was learnt of its table
 
     Connection* connection_ = nullptr;
     std::unique_ptr<Connection> own_;

@@ -278,7 +278,10 @@ void SqliteBackend::Interrupt() { sqlite3_interrupt(db_); }
 
 sqlite3_stmt* SqliteBackend::Prepared(const std::string& sql, const std::string& original) {
     const auto found = cache_.find(sql);
-    if (found != cache_.end()) return found->second.get();
+    if (found != cache_.end()) {
+        found->second.reused = true;
+        return found->second.stmt.get();
+    }
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
@@ -290,12 +293,26 @@ sqlite3_stmt* SqliteBackend::Prepared(const std::string& sql, const std::string&
         if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
             Fail("several statements where one was expected", original);
     // The program sends the same few statements over and over (one per
-    // posted row): keep them prepared.
+    // posted row): keep them prepared. Statements with a value of their own
+    // in the text (one per card, one per controller) are used once: when the
+    // cache is full they go first, so that they never push out the few that
+    // every row uses.
     if (cache_.size() >= kCachedStatements) {
-        columns_.clear();
-        cache_.clear();
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            if (it->second.reused) {
+                it->second.reused = false;
+                ++it;
+                continue;
+            }
+            columns_.erase(it->second.stmt.get());
+            it = cache_.erase(it);
+        }
+        if (cache_.size() >= kCachedStatements / 2) {
+            columns_.clear();
+            cache_.clear();
+        }
     }
-    return cache_.emplace(sql, std::move(stmt)).first->second.get();
+    return cache_.emplace(sql, CachedStmt{std::move(stmt)}).first->second.stmt.get();
 }
 
 void SqliteBackend::Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original) {
@@ -506,9 +523,12 @@ bool SqliteBackend::StoresAsGiven(const std::string& table) {
 
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     // A statement that may change the schema: what is known of tables goes.
-    if (!storesAsGiven_.empty()) {
+    if (!storesAsGiven_.empty() || !keyColumns_.empty()) {
         SqlReader word(sql);
-        if (word.Keyword("CREATE") || word.Keyword("ALTER") || word.Keyword("DROP")) storesAsGiven_.clear();
+        if (word.Keyword("CREATE") || word.Keyword("ALTER") || word.Keyword("DROP")) {
+            storesAsGiven_.clear();
+            keyColumns_.clear();
+        }
     }
     return Write(sql, [&] { return ExecuteNow(sql, params); });
 }
@@ -591,9 +611,13 @@ std::vector<std::string> SqliteBackend::IndexNames() {
 }
 
 std::vector<std::string> SqliteBackend::KeyColumns(const std::string& table) {
+    // Asked at every open of a query on the table: once per card or day of a long run.
+    const auto known = keyColumns_.find(table);
+    if (known != keyColumns_.end()) return known->second;
     const RowSet rows = Select("SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", {{"", table}});
     std::vector<std::string> names;
     for (const auto& row : rows.rows) names.push_back(row[0].toString());
+    keyColumns_.emplace(table, names);
     return names;
 }
 

@@ -111,8 +111,14 @@ private:
     std::string rowsLost_;    // why posted rows were lost, once they were
     [[noreturn]] void LoseRows(const std::string& message);
     static constexpr size_t kCachedStatements = 64;
-    std::unordered_map<std::string, Stmt> cache_;
+    struct CachedStmt {
+        Stmt stmt;
+        bool reused = false;   // asked for again since it was prepared
+    };
+    std::unordered_map<std::string, CachedStmt> cache_;
+    // What is known of each table, until a statement changes the schema.
     std::unordered_map<std::string, bool> storesAsGiven_;
+    std::unordered_map<std::string, std::vector<std::string>> keyColumns_;
     // The columns of a kept statement, with their declared types as SQLite gives them.
     struct CachedColumns {
         std::vector<ColumnInfo> columns;

@@ -136,6 +136,33 @@ TEST_P(CardAppSetTest, AddsOneRowPerCardAndDeviceAndNeverChangesOne) {
     EXPECT_EQ(Select(kRows), changed);
 }
 
+// Each card's rows are read through an index on CardNo: one is made when
+// no index of the table starts with CardNo, and none is added beside one.
+struct IndexCase {
+    const char* indexes;     // the destination's indexes on CardAppSet
+    const char* leading;     // indexes starting with CardNo afterwards
+    const char* all;         // indexes of the table afterwards
+};
+
+class CardAppSetIndexTest : public ConverterFixture, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(CardAppSetIndexTest, MadeOnlyWhereNoneStartsWithTheCardNumber) {
+    const IndexCase& c = GetParam();
+    Connect(kOld, std::string(kNewRows) + "DROP INDEX CardAppSet_CardNo;" + c.indexes);
+    window->ConvertCardAppSet();
+    Finish();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM pragma_index_list('CardAppSet') l, pragma_index_info(l.name) i "
+                    "WHERE i.seqno = 0 AND i.name = 'CardNo'"),
+              c.leading);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM pragma_index_list('CardAppSet')"), c.all);
+    EXPECT_EQ(Select(kRows), kExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, CardAppSetIndexTest,
+                         ::testing::Values(IndexCase{"", "1", "1"},
+                                           IndexCase{"CREATE INDEX ByCard ON CardAppSet (cardno, DeviceNo);", "1", "1"},
+                                           IndexCase{"CREATE INDEX ByDevice ON CardAppSet (DeviceNo, CardNo);", "1", "2"}));
+
 INSTANTIATE_TEST_SUITE_P(CardNoColumn, CardAppSetTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Integer" : "Text"; });
 
@@ -170,7 +197,8 @@ TEST_F(CardAppSetSqlServerTest, SendsThePerCardStatementAsWritten) {
         {Answer("FROM DeviceUnit", {{"DeviceNo", "int"}}, {{1}, {2}}),
          Answer("FROM CardData", {{"CardNo", "nvarchar"}}, {{"7"}}),
          Answer("FROM CardAppSet", {{"CardNo", "nvarchar"}, {"DeviceNo", "int"}, {"AppSetNo", "int"}},
-                {{"7", 1, 1}})});
+                {{"7", 1, 1}}),
+         Answer("FROM sys.index_columns", {{"n", "int"}}, {{1}})});
     if (!ConnectToStandIn("INSERT INTO HolderData (HolderNo, AppSetData) VALUES ('H1', '0102');"
                           "INSERT INTO CardData (CardNo, GetCardHolder) VALUES ('007', 'H1');",
                           script))
@@ -180,6 +208,9 @@ TEST_F(CardAppSetSqlServerTest, SendsThePerCardStatementAsWritten) {
 
     EXPECT_EQ(Statements(), (std::vector<std::string>{
                                 " TRUNCATE TABLE CardAppSet ",
+                                " SELECT COUNT(*) FROM sys.index_columns ic JOIN sys.columns c ON c.object_id = "
+                                "ic.object_id AND c.column_id = ic.column_id WHERE ic.object_id = "
+                                "OBJECT_ID(N'CardAppSet') AND ic.key_ordinal = 1 AND c.name = N'CardNo' ",
                                 " SELECT * FROM DeviceUnit WHERE DeviceNo<=99 ",
                                 " SELECT * FROM CardData ",
                                 " SELECT * FROM CardAppSet WHERE CardNo = 7 "}));

@@ -153,6 +153,11 @@ std::string RepeatedEvents() {
     return events;
 }
 
+// Indexes of IOData that start with IODate: the day windows read through one.
+const char* const kDateIndexes =
+    "SELECT COUNT(*) FROM pragma_index_list('IOData') l, pragma_index_info(l.name) i "
+    "WHERE i.seqno = 0 AND i.name = 'IODate'";
+
 TEST_F(IODataTest, ConvertingAgainWritesEachEventOnce) {
     Connect(RepeatedEvents(),
             std::string(kNewReaders) +
@@ -168,6 +173,7 @@ TEST_F(IODataTest, ConvertingAgainWritesEachEventOnce) {
                   {"2026-11-03", "07:00:00", "C1"},
                   {"2026-11-03", "09:30:00", "C1"},
               }));
+    EXPECT_EQ(Value(kDateIndexes), "1");
 }
 
 TEST_F(IODataTest, EmptiedFirstWritesEveryAcceptedEvent) {
@@ -180,6 +186,7 @@ TEST_F(IODataTest, EmptiedFirstWritesEveryAcceptedEvent) {
     Finish();
     EXPECT_EQ(Value("SELECT count(*) FROM IOData"), "6");
     EXPECT_EQ(Value("SELECT count(*) FROM IOData WHERE IOTime = '07:00:00'"), "0");
+    EXPECT_EQ(Value(kDateIndexes), "0");   // one cursor on the whole table needs none
 }
 
 // IOData as a view over IOLog that cannot read a stored event of 3 November:
