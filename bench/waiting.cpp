@@ -64,5 +64,6 @@ void Measure(const char* name, std::chrono::microseconds busy, int calls) {
 int main() {
     Measure("instant", std::chrono::microseconds(0), 200000);
     Measure("busy_200us", std::chrono::microseconds(200), 5000);
+    Measure("busy_3ms", std::chrono::microseconds(3000), 300);
     return 0;
 }

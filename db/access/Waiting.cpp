@@ -62,11 +62,12 @@ public:
         }
         handed_.notify_one();
         ticker.Start();
+        auto tick = std::chrono::steady_clock::now() + kWaitTick;
         SpinUntil([this] { return work_ == nullptr; });
         bool abandon = false;
         std::exception_ptr handlerFailure;
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!ended_.wait_for(lock, kWaitTick, [this] { return work_ == nullptr; })) {
+        while (!ended_.wait_until(lock, tick, [this] { return work_ == nullptr; })) {
             lock.unlock();
             try {
                 abandon = ticker.Now() || abandon;
@@ -85,6 +86,7 @@ public:
                     if (!handlerFailure) handlerFailure = std::current_exception();
                 }
             }
+            tick = std::chrono::steady_clock::now() + kWaitTick;
             lock.lock();
         }
         const std::exception_ptr failure = std::exchange(failure_, nullptr);
@@ -98,10 +100,11 @@ public:
 
 private:
     // Waking a sleeping thread costs tens of microseconds, more than a short
-    // call itself (an in-memory lookup, a row read from a local engine).
-    // Each side therefore first watches for the other's answer for this long,
-    // yielding the processor meanwhile, before it sleeps.
-    static constexpr std::chrono::microseconds kSpin{50};
+    // call itself (an in-memory lookup, a row read from a local engine) and a
+    // good part of a server's round trip. Each side therefore first watches
+    // for the other's answer for this long, yielding the processor meanwhile,
+    // before it sleeps: at most this much processor time for each call.
+    static constexpr std::chrono::microseconds kSpin{1000};
 
     template <class Ready>
     static void SpinUntil(Ready ready) {
