@@ -114,7 +114,7 @@ private:
 
     void Serve() {
         for (;;) {
-            SpinUntil([this] { return work_ != nullptr; });
+            SpinUntil([this] { return work_ != nullptr || stopping_; });
             std::unique_lock<std::mutex> lock(mutex_);
             handed_.wait(lock, [this] { return work_ != nullptr || stopping_; });
             if (work_ == nullptr) return;
@@ -141,7 +141,7 @@ private:
     // without it while a side watches for the other's answer.
     std::atomic<const std::function<void()>*> work_{nullptr};
     std::exception_ptr failure_;       // how the last work failed
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};   // changed under the mutex, like work_
     bool running_ = false;             // Run is waiting for a work (calling thread only)
     std::thread thread_;
 };
@@ -157,8 +157,8 @@ void RunWhileTicking(WaitTicker& ticker, const std::function<void()>& work, cons
 namespace {
 
 // Runs the calls of a backend whose calls block (a server's answer, a Jet
-// file read in a child process) on one long-lived worker thread, one call at a time,
-// while the calling thread calls the handler every kWaitTick. The backend
+// file read in a child process) on one long-lived worker thread, one call at
+// a time, while the calling thread calls the handler every kWaitTick. The backend
 // is used by one thread at a time: the caller waits for every call to end,
 // also an abandoned one, before it returns.
 class WorkerBackend : public Backend {
