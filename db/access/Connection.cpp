@@ -20,7 +20,12 @@ Connection::~Connection() {
 
 void Connection::Open() {
     Close();
-    backend_ = OpenBackend(ConnectionString, RequireWritable);
+    // A login that waits for the server (one that does not answer, until the
+    // login time-out) keeps the handler called. It is never abandoned
+    // halfway: it runs to its end, the handler only keeps the caller alive.
+    std::unique_ptr<Backend> opened;
+    RunWhileWaiting([&] { opened = OpenBackend(ConnectionString, RequireWritable); });
+    backend_ = std::move(opened);
     PassWhileWaiting();
 }
 

@@ -26,7 +26,9 @@ public:
     // A connection that writes (the destination) refuses a read-only kind at open.
     bool RequireWritable = false;
 
-    void Open();               // raises DbError; opening an open connection reopens it
+    // Raises DbError; opening an open connection reopens it. While a handler
+    // is set, the login runs while it keeps being called (see RunWhileWaiting).
+    void Open();
     // Closes every query (committing its rows) and the connection, also when
     // one of them fails; then raises the first failure. Closing a closed
     // connection does nothing.

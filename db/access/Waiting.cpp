@@ -1,11 +1,14 @@
 #include "db/access/Waiting.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace db {
 
@@ -20,62 +23,142 @@ bool WaitTicker::Now() {
     return handler_ && handler_();
 }
 
+namespace {
+
+// A thread that runs the works handed to it, one at a time, while the thread
+// that handed one waits for its end calling the ticker's handler every
+// kWaitTick. The thread starts with the first work and is joined when the
+// worker is destroyed, so that a backend making many short calls pays for
+// one thread, not one per call.
+class TickingWorker {
+public:
+    TickingWorker() = default;
+    ~TickingWorker() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        handed_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+    TickingWorker(const TickingWorker&) = delete;
+    TickingWorker& operator=(const TickingWorker&) = delete;
+
+    // See RunWhileTicking. However this function is left, the work has ended first.
+    void Run(WaitTicker& ticker, const std::function<void()>& work, const std::function<void()>& interrupt,
+             const std::string& what) {
+        // A handler that calls the same backend again would hand a second
+        // work while the first one runs.
+        if (running_) throw DbError(what + " is busy with another call");
+        running_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{running_};
+        if (!thread_.joinable()) thread_ = std::thread([this] { Serve(); });
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            work_ = &work;
+        }
+        handed_.notify_one();
+        ticker.Start();
+        auto tick = std::chrono::steady_clock::now() + kWaitTick;
+        SpinUntil([this] { return work_ == nullptr; });
+        bool abandon = false;
+        std::exception_ptr handlerFailure;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!ended_.wait_until(lock, tick, [this] { return work_ == nullptr; })) {
+            lock.unlock();
+            try {
+                abandon = ticker.Now() || abandon;
+            } catch (...) {
+                // The work cannot be left running: it is stopped, and the
+                // handler's failure passed on once it has ended.
+                if (!handlerFailure) handlerFailure = std::current_exception();
+                abandon = true;
+            }
+            // Asked again on every tick, in case the first came before the
+            // work had started its statement.
+            if (abandon && interrupt) {
+                try {
+                    interrupt();
+                } catch (...) {
+                    if (!handlerFailure) handlerFailure = std::current_exception();
+                }
+            }
+            tick = std::chrono::steady_clock::now() + kWaitTick;
+            lock.lock();
+        }
+        const std::exception_ptr failure = std::exchange(failure_, nullptr);
+        lock.unlock();
+        if (handlerFailure) std::rethrow_exception(handlerFailure);
+        if (failure) {
+            if (abandon && interrupt) throw Cancelled("the call on " + what + " was abandoned");
+            std::rethrow_exception(failure);
+        }
+    }
+
+private:
+    // Waking a sleeping thread costs tens of microseconds, more than a short
+    // call itself (an in-memory lookup, a row read from a local engine) and a
+    // good part of a server's round trip. Each side therefore first watches
+    // for the other's answer for this long, yielding the processor meanwhile,
+    // before it sleeps: at most this much processor time for each call.
+    static constexpr std::chrono::microseconds kSpin{1000};
+
+    template <class Ready>
+    static void SpinUntil(Ready ready) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+
+    void Serve() {
+        for (;;) {
+            SpinUntil([this] { return work_ != nullptr || stopping_; });
+            std::unique_lock<std::mutex> lock(mutex_);
+            handed_.wait(lock, [this] { return work_ != nullptr || stopping_; });
+            if (work_ == nullptr) return;
+            const std::function<void()>& work = *work_;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            failure_ = failure;
+            work_ = nullptr;
+            lock.unlock();
+            ended_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable handed_;   // a work was handed, or the worker stops
+    std::condition_variable ended_;    // the work handed has ended
+    // The work handed, until it ends; changed under the mutex, also read
+    // without it while a side watches for the other's answer.
+    std::atomic<const std::function<void()>*> work_{nullptr};
+    std::exception_ptr failure_;       // how the last work failed
+    std::atomic<bool> stopping_{false};   // changed under the mutex, like work_
+    bool running_ = false;             // Run is waiting for a work (calling thread only)
+    std::thread thread_;
+};
+
+}  // namespace
+
 void RunWhileTicking(WaitTicker& ticker, const std::function<void()>& work, const std::function<void()>& interrupt,
                      const std::string& what) {
-    std::exception_ptr failure;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        ended.notify_one();
-    });
-    // However this function is left, the work has ended first.
-    struct Join {
-        std::thread& thread;
-        ~Join() {
-            if (thread.joinable()) thread.join();
-        }
-    } join{worker};
-    bool abandon = false;
-    std::exception_ptr handlerFailure;
-    ticker.Start();
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!ended.wait_for(lock, kWaitTick, [&] { return done; })) {
-        lock.unlock();
-        try {
-            abandon = ticker.Now() || abandon;
-        } catch (...) {
-            // The work cannot be left running: it is stopped, and the
-            // handler's failure passed on once it has ended.
-            handlerFailure = std::current_exception();
-            abandon = true;
-        }
-        // Asked again on every tick, in case the first came before the
-        // work had started its statement.
-        if (abandon && interrupt) interrupt();
-        lock.lock();
-    }
-    lock.unlock();
-    worker.join();
-    if (handlerFailure) std::rethrow_exception(handlerFailure);
-    if (failure) {
-        if (abandon && interrupt) throw Cancelled("the call on " + what + " was abandoned");
-        std::rethrow_exception(failure);
-    }
+    TickingWorker worker;
+    worker.Run(ticker, work, interrupt, what);
 }
 
 namespace {
 
 // Runs the calls of a backend whose calls block (a server's answer, a Jet
-// file read in a child process) on a worker thread, one call at a time,
-// while the calling thread calls the handler every kWaitTick. The backend
+// file read in a child process) on one long-lived worker thread, one call at
+// a time, while the calling thread calls the handler every kWaitTick. The backend
 // is used by one thread at a time: the caller waits for every call to end,
 // also an abandoned one, before it returns.
 class WorkerBackend : public Backend {
@@ -134,13 +217,13 @@ private:
     auto Call(Work work) -> decltype(work()) {
         if (!ticker_.Active()) return work();
         std::optional<decltype(work())> result;
-        RunWhileTicking(ticker_, [&] { result.emplace(work()); }, [this] { inner_->Interrupt(); },
-                        inner_->Describe());
+        worker_.Run(ticker_, [&] { result.emplace(work()); }, [this] { inner_->Interrupt(); }, inner_->Describe());
         return std::move(*result);
     }
 
     std::unique_ptr<Backend> inner_;
     WaitTicker ticker_;
+    TickingWorker worker_;   // stopped before the backend it calls is closed
 };
 
 }  // namespace

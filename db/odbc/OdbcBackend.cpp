@@ -387,7 +387,7 @@ public:
     RowSet Select(const std::string& sql, const Params& params) override { return SelectFor(sql, params, {}); }
 
     RowSet SelectFor(const std::string& sql, const Params& params, const ParamColumns& columns) override {
-        StmtHandle stmt = NewStatement();
+        Statement stmt = NewStatement();
         std::vector<ParamBuffer> buffers;
         const std::vector<std::string> translated = Translate(sql);
         Run(stmt, translated.size() == 1 ? translated[0] : sql, params, columns, buffers);
@@ -433,7 +433,7 @@ public:
             text += "\n;SELECT CAST(@@ROWCOUNT AS BIGINT)";
         if (insert) lastId_ = Variant();
 
-        StmtHandle stmt = NewStatement();
+        Statement stmt = NewStatement();
         std::vector<ParamBuffer> buffers;
         const SQLRETURN ran = Run(stmt, text, params, columns, buffers);
         SQLLEN rows = -1;
@@ -479,7 +479,7 @@ public:
         std::vector<IndexInfo> list;
         for (const auto& t : Tables()) {
             if (t.view) continue;
-            StmtHandle stmt = NewStatement();
+            Statement stmt = NewStatement();
             const SQLRETURN r = odbc::Statistics(stmt.get(), t.schema, t.name);
             if (!SQL_SUCCEEDED(r)) Fail("cannot list the indexes of " + t.name, SQL_HANDLE_STMT, stmt.get());
             std::set<std::string> seen;   // one row per column of an index
@@ -493,7 +493,7 @@ public:
     }
 
     std::vector<std::string> KeyColumns(const std::string& table) override {
-        StmtHandle stmt = NewStatement();
+        Statement stmt = NewStatement();
         const SQLRETURN r = odbc::PrimaryKeys(stmt.get(), table);
         if (!SQL_SUCCEEDED(r)) Fail("cannot read the primary key of " + table, SQL_HANDLE_STMT, stmt.get());
         std::map<long long, std::string> bySequence;
@@ -567,7 +567,7 @@ public:
 
     std::string Describe() const override { return description_; }
 
-    // Cancels the statement made last, which is the one a waiting call runs.
+    // Cancels the statement lent last, which is the one a waiting call runs.
     // The driver manager refuses a handle that has been freed meanwhile.
     void Interrupt() override {
         const SQLHANDLE h = latest_;
@@ -626,20 +626,52 @@ private:
 
     std::string Scrub(const std::string& text) const { return Replace(text, secret_, "***"); }
 
-    StmtHandle NewStatement() {
-        SQLHANDLE h = SQL_NULL_HANDLE;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &h)))
-            Fail("cannot prepare a statement", SQL_HANDLE_DBC, dbc_.get());
-        latest_ = h;
-        // A statement that waits longer than this for the server (a lock
-        // held by another session, a lost network link) is cancelled and fails.
-        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(commandTimeout_)), 0);
-        return StmtHandle::Adopt(h);
+    // A statement handle lent for one call. The connection keeps one handle
+    // and lends it again, reset, rather than making and freeing one for each
+    // statement of every row; a call made while it is lent gets one of its own.
+    class Statement {
+    public:
+        Statement(OdbcBackend& backend, StmtHandle handle) : backend_(backend), handle_(std::move(handle)) {}
+        ~Statement() { backend_.GiveBack(std::move(handle_)); }
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+        SQLHSTMT get() const { return handle_.get(); }
+
+    private:
+        OdbcBackend& backend_;
+        StmtHandle handle_;
+    };
+
+    Statement NewStatement() {
+        StmtHandle handle = std::move(spare_);
+        if (!handle) {
+            SQLHANDLE h = SQL_NULL_HANDLE;
+            if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_.get(), &h)))
+                Fail("cannot prepare a statement", SQL_HANDLE_DBC, dbc_.get());
+            handle = StmtHandle::Adopt(h);
+            // A statement that waits longer than this for the server (a lock
+            // held by another session, a lost network link) is cancelled and fails.
+            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(commandTimeout_)), 0);
+        }
+        latest_ = handle.get();
+        return Statement(*this, std::move(handle));
+    }
+
+    // Keeps a handle whose call has ended for the next statement: its
+    // results are discarded and its parameters (which point into the ended
+    // call's buffers) and columns unbound. A handle that cannot be reset, or
+    // a second one, is freed.
+    void GiveBack(StmtHandle handle) {
+        if (spare_ || !handle) return;
+        const SQLHSTMT h = handle.get();
+        if (SQL_SUCCEEDED(SQLFreeStmt(h, SQL_CLOSE)) && SQL_SUCCEEDED(SQLFreeStmt(h, SQL_RESET_PARAMS)) &&
+            SQL_SUCCEEDED(SQLFreeStmt(h, SQL_UNBIND)))
+            spare_ = std::move(handle);
     }
 
     std::vector<TableEntry> Tables() {
-        StmtHandle stmt = NewStatement();
+        Statement stmt = NewStatement();
         const SQLRETURN r = odbc::Tables(stmt.get(), "'TABLE','VIEW'");
         if (!SQL_SUCCEEDED(r)) Fail("cannot list the tables", SQL_HANDLE_STMT, stmt.get());
         std::vector<TableEntry> tables;
@@ -659,7 +691,7 @@ private:
 
     // Binds the values of the statement's markers and runs it. Returns the
     // driver's result (SQL_NO_DATA for a change of no rows); raises on failure.
-    SQLRETURN Run(StmtHandle& stmt, const std::string& sql, const Params& params, const ParamColumns& columns,
+    SQLRETURN Run(Statement& stmt, const std::string& sql, const Params& params, const ParamColumns& columns,
                   std::vector<ParamBuffer>& buffers) {
         const odbc::BoundStatement bound = odbc::BindParameters(sql, params);
         buffers.resize(bound.values.size());
@@ -675,7 +707,7 @@ private:
 
     // Binds one value; `column` is the column it meets, when known, whose own
     // type the value then takes on SQL Server.
-    void Bind(StmtHandle& stmt, size_t index, const Variant& value, ParamBuffer& b, const ColumnInfo* column) {
+    void Bind(Statement& stmt, size_t index, const Variant& value, ParamBuffer& b, const ColumnInfo* column) {
         SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
         static const std::string kUndeclared;
         const std::string& declared = sqlServer_ && column ? column->typeName : kUndeclared;
@@ -779,7 +811,7 @@ private:
     }
 
     // Reads a long value in pieces; false when it is NULL.
-    bool GetLong(StmtHandle& stmt, SQLUSMALLINT column, SQLSMALLINT cType, std::string& out,
+    bool GetLong(Statement& stmt, SQLUSMALLINT column, SQLSMALLINT cType, std::string& out,
                  const std::string& what) {
         out.clear();
         char buffer[8192];
@@ -798,7 +830,7 @@ private:
 
     // Fetches every row of the current result. For a catalogue result
     // (count 0) all its columns are read as text or integers.
-    RowSet Fetch(StmtHandle& stmt, const std::string& sql, SQLSMALLINT count) {
+    RowSet Fetch(Statement& stmt, const std::string& sql, SQLSMALLINT count) {
         if (count == 0) SQLNumResultCols(stmt.get(), &count);
         RowSet set;
         std::vector<SQLSMALLINT> sqlTypes;
@@ -845,7 +877,7 @@ private:
         return set;
     }
 
-    Variant Read(StmtHandle& stmt, SQLUSMALLINT c, const ColumnInfo& column, SQLSMALLINT sqlType) {
+    Variant Read(Statement& stmt, SQLUSMALLINT c, const ColumnInfo& column, SQLSMALLINT sqlType) {
         const std::string what = "column " + column.name;
         SQLLEN indicator = 0;
         auto get = [&](SQLSMALLINT cType, void* target, SQLLEN size) {
@@ -905,7 +937,8 @@ private:
     bool sqlServer_ = false;
     bool sqlite_ = false;
     Variant lastId_;
-    std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement made last
+    std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement lent last
+    StmtHandle spare_;         // the statement handle kept for the next call; freed before the connection
     std::map<std::string, RowSet> declarations_;   // lower-case table -> its column declarations
     std::string databaseCodePage_;   // of the database's collation, as "CP1252"; "" while unknown
 };

@@ -3,13 +3,18 @@
 // asks for it inside a scope that allows it, on every kind of backend.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "db/access/Connection.h"
 #include "db/access/Query.h"
+#include "db/access/Waiting.h"
 #include "tests/db/jet/JetTestFiles.h"
 #include "tests/db/odbc/OdbcTestDrivers.h"
 #include "tests/db/sqlite/SqliteTestEnv.h"
@@ -57,7 +62,6 @@ TEST(WhileWaiting, TheHandlerRunsOnTheCallingThreadAndMayAbandonTheCall) {
         db::Connection conn;
         conn.ConnectionString = kind.connectionString(files);
         if (conn.ConnectionString.empty()) continue;
-        conn.Open();
         int calls = 0;
         bool elsewhere = false;
         const auto caller = std::this_thread::get_id();
@@ -65,6 +69,8 @@ TEST(WhileWaiting, TheHandlerRunsOnTheCallingThreadAndMayAbandonTheCall) {
             elsewhere = elsewhere || std::this_thread::get_id() != caller;
             return ++calls >= 3;   // Cancel after the third tick
         });
+        // Opened while the handler is set: the login runs while it ticks.
+        conn.Open();
         db::Query q;
         q.SetConnection(&conn);
 
@@ -132,6 +138,109 @@ TEST(WhileWaiting, AnAbandonedStatementTakesNoPostedRowWithIt) {
     conn.Close();
     EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(a) FROM T"), "1,2,3");
     EXPECT_EQ(fixtures::QueryValue(path, "SELECT count(*) FROM Big"), "0");
+}
+
+// A backend whose Execute runs the test's work and notes the thread it ran
+// on, and how many calls that thread had made.
+class Scripted : public db::Backend {
+public:
+    std::function<long long()> work = [] { return 1LL; };
+    std::vector<std::thread::id> threads;
+    std::vector<int> callsOnThread;
+    std::atomic<bool> interrupted{false};
+
+    long long Execute(const std::string&, const db::Params&) override {
+        static thread_local int calls = 0;
+        threads.push_back(std::this_thread::get_id());
+        callsOnThread.push_back(++calls);
+        return work();
+    }
+    db::RowSet Select(const std::string&, const db::Params&) override { return {}; }
+    std::vector<std::string> TableNames() override { return {}; }
+    std::vector<std::string> IndexNames() override { return {}; }
+    std::vector<std::string> KeyColumns(const std::string&) override { return {}; }
+    db::Variant LastInsertId() override { return {}; }
+    bool ReadOnly() const override { return false; }
+    std::string Describe() const override { return "scripted"; }
+    void Interrupt() override { interrupted = true; }
+
+    // Waits until interrupted (then fails) or until `limit` has passed.
+    long long WaitForInterrupt(std::chrono::milliseconds limit) {
+        const auto until = Clock::now() + limit;
+        while (!interrupted && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (interrupted) throw db::DbError("interrupted");
+        return 7;
+    }
+};
+
+TEST(WhileWaiting, AWorkerBackendPassesOnHowEachCallEnds) {
+    const auto longCall = std::chrono::milliseconds(200);
+    struct Case {
+        const char* name;
+        bool abandon;          // the handler asks for the call to be abandoned
+        bool handlerThrows;
+        bool workIgnoresInterrupt;
+        bool workFails;
+        const char* outcome;   // "7", "failed", "Cancelled" or "handler"
+    };
+    const Case cases[] = {
+        {"runs to its end", false, false, false, false, "7"},
+        {"its failure passed on", false, false, false, true, "failed"},
+        {"abandoned", true, false, false, false, "Cancelled"},
+        {"abandon asked, the work ends anyway", true, false, true, false, "7"},
+        {"the handler fails: the work is stopped first", false, true, false, false, "handler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<Scripted>();
+        Scripted& inner = *owned;
+        const auto backend = db::WaitOnWorker(std::move(owned));
+        inner.work = [&]() -> long long {
+            if (c.workFails) throw db::DbError("failed");
+            if (c.workIgnoresInterrupt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                return 7;
+            }
+            return inner.WaitForInterrupt(c.abandon || c.handlerThrows ? std::chrono::milliseconds(5000) : longCall);
+        };
+        int ticks = 0;
+        backend->SetWhileWaiting([&] {
+            ++ticks;
+            if (c.handlerThrows) throw std::runtime_error("handler");
+            return c.abandon;
+        });
+        std::string outcome;
+        try {
+            outcome = std::to_string(backend->Execute("x", {}));
+        } catch (const db::Cancelled&) {
+            outcome = "Cancelled";
+        } catch (const db::DbError& e) {
+            outcome = e.what();
+        } catch (const std::runtime_error& e) {
+            outcome = e.what();
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        if (!c.workFails) {
+            EXPECT_GE(ticks, 1);
+        }
+        EXPECT_EQ(inner.interrupted.load(), c.abandon || c.handlerThrows);
+    }
+}
+
+TEST(WhileWaiting, AWorkerBackendRunsItsCallsOnOneThreadWhileAHandlerIsSet) {
+    auto owned = std::make_unique<Scripted>();
+    Scripted& inner = *owned;
+    const auto backend = db::WaitOnWorker(std::move(owned));
+    const auto caller = std::this_thread::get_id();
+    backend->SetWhileWaiting([] { return false; });
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(backend->Execute("x", {}), 1);
+    ASSERT_EQ(inner.threads.size(), 50u);
+    EXPECT_NE(inner.threads[0], caller);
+    EXPECT_EQ(inner.callsOnThread.back(), 50);   // not 50 threads, each with its first call
+    // Without a handler a call runs on the calling thread.
+    backend->SetWhileWaiting({});
+    backend->Execute("x", {});
+    EXPECT_EQ(inner.threads.back(), caller);
 }
 
 }  // namespace

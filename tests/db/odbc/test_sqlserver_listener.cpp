@@ -300,4 +300,27 @@ TEST_F(SqlServerListener, TinyintBigintAndTimeKeepTheirRanges) {
     query.Cancel();
 }
 
+// Statements made one after another on one connection each get their own
+// answer, also after one that left results unread or was refused, and a
+// statement with fewer parameters sends only its own.
+TEST_F(SqlServerListener, EachStatementReadsItsOwnAnswerAfterOneLeftResultsUnread) {
+    const std::string intColumn = R"([{"name": "n", "type": "int"}])";
+    Start(Script({R"({"match": "SELECT first", "reply": [{"rows": {"columns": )" + intColumn +
+                      R"(, "rows": [[1]]}}, {"rows": {"columns": )" + intColumn + R"(, "rows": [[99]]}}, {"count": 5}]})",
+                  R"({"match": "SELECT refused", "reply": [{"error": {"number": 208, "message": "Invalid object name."}}]})",
+                  R"({"match": "SELECT second", "reply": [{"rows": {"columns": )" + intColumn + R"(, "rows": [[2]]}}]})"}));
+    db::Backend& backend = connection.backend();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const db::RowSet first = backend.Select("SELECT first WHERE a = ? AND b = ?", {{"", 7}, {"", "x"}});
+        ASSERT_EQ(first.rows.size(), 1u);
+        EXPECT_EQ(first.rows[0][0].asInt(), 1);
+        EXPECT_THROW(backend.Select("SELECT refused", {}), db::DbError);
+        const db::RowSet second = backend.Select("SELECT second WHERE a = ?", {{"", 8}});
+        ASSERT_EQ(second.rows.size(), 1u);
+        EXPECT_EQ(second.rows[0][0].asInt(), 2);
+        EXPECT_EQ(ParamsOf("SELECT second").size(), 3u);   // the statement, its declaration, one value
+    }
+}
+
 }  // namespace

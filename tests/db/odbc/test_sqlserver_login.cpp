@@ -2,6 +2,9 @@
 // connection: the login record (user, password, database) and the existence
 // query, read by a recording TDS listener through the real FreeTDS driver.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QJsonObject>
@@ -11,10 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db/ConnectionStrings.h"
+#include "db/access/Connection.h"
 #include "db/odbc/OdbcBackend.h"
 #include "tests/db/TypedValues.h"
 #include "tests/db/odbc/OdbcTestDrivers.h"
@@ -146,6 +152,66 @@ TEST(SqlServerLogin, TheExistenceQueryAndTheConnectionNameTheSameDatabase) {
     EXPECT_EQ(db::DatabaseExistsQuery(database),
               " SELECT name FROM master.dbo.sysdatabases WHERE name = N'\xe4\xb8\xad\xe6\x96\x87''"
               "\xe8\xb3\x87\xe6\x96\x99;Data Source=x' ");
+}
+
+// A loopback port whose connections the kernel accepts and nobody answers:
+// a server that does not respond to the login.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on a loopback port");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A login that waits for a server that does not answer keeps the
+// connection's handler called on the calling thread until the login time-out;
+// it is not cut short, even where calls may be abandoned.
+TEST(SqlServerLogin, ALoginThatWaitsKeepsTheHandlerCalledUntilItEnds) {
+    SKIP_WITHOUT_FREETDS();
+    SilentServer server;
+    db::Connection conn;
+    conn.ConnectionString = db::SqlServerConnectionString({"127.0.0.1," + std::to_string(server.Port()), "pw", "sa",
+                                                           "MARDON", false}) +
+                            ";Connect Timeout=1";
+    int calls = 0;
+    bool elsewhere = false;
+    const auto caller = std::this_thread::get_id();
+    conn.SetWhileWaiting([&] {
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        ++calls;
+        return true;
+    });
+    db::Connection::AbandonScope allow(conn, true);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        conn.Open();
+        ADD_FAILURE() << "connected to a server that does not answer";
+    } catch (const db::Cancelled& e) {
+        ADD_FAILURE() << "the login was abandoned: " << e.what();
+    } catch (const db::DbError&) {
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_GE(calls, 10);   // about one every 20 ms for a second
+    EXPECT_FALSE(elsewhere);
+    EXPECT_FALSE(conn.Connected());
 }
 
 }  // namespace
