@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "db/sqlite/SqliteBackend.h"
 #include "ui/LangText.h"
 #include "ui/TfrmMain.h"
 
@@ -101,6 +102,7 @@ std::pair<double, double> CardsPerSecond(const std::filesystem::path& dir, int c
 }  // namespace
 
 int main(int argc, char** argv) {
+    db::ConfigureSqlite();   // as in the program, before any use of SQLite
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     InitLangText();
     QApplication app(argc, argv);

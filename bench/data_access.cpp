@@ -14,6 +14,7 @@
 
 #include "db/access/Connection.h"
 #include "db/access/Query.h"
+#include "db/sqlite/SqliteBackend.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ double LocateCost(const std::filesystem::path& dir, int rows) {
 }  // namespace
 
 int main() {
+    db::ConfigureSqlite();   // as in the program, before any use of SQLite
     std::string pattern = (std::filesystem::temp_directory_path() / "v2m-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
     const std::filesystem::path dir = pattern;

@@ -34,6 +34,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/ConverterTable.h"
+#include "db/sqlite/SqliteBackend.h"
 #include "ui/LangText.h"
 #include "ui/MessageBox.h"
 #include "ui/TfrmMain.h"
@@ -327,6 +328,8 @@ int main(int argc, char** argv) {
     if (argc > 1) sizes.holders = std::max(1, std::atoi(argv[1]));
     if (argc > 2) sizes.events = std::max(0, std::atoi(argv[2]));
     if (argc > 3) sizes.controllers = std::min(99, std::max(1, std::atoi(argv[3])));
+    // As in the program, where the first use of SQLite is the data layer's.
+    db::ConfigureSqlite();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitLangText();
     QApplication app(argc, argv);

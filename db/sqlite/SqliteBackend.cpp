@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 
 #include "db/access/SqlReader.h"
 #include "db/sqlite/SqliteDialect.h"
@@ -143,7 +144,13 @@ bool IsSqliteFile(const std::string& path) {
 
 void SqliteBackend::StmtDeleter::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
+void ConfigureSqlite() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(path), writable_(writable) {
+    ConfigureSqlite();
     const bool memory = path == ":memory:";
     if (memory) writable_ = true;
     int flags = writable_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;

@@ -130,4 +130,9 @@ private:
 
 std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable);
 
+// SQLite's process-wide settings, made before its first use (once SQLite
+// has started they can no longer change, and this does nothing): no memory
+// statistics, which take a lock on every allocation of every statement.
+void ConfigureSqlite();
+
 }  // namespace db
