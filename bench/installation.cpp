@@ -113,6 +113,23 @@ public:
         sqlite3_finalize(stmt);
     }
 
+    // The tables and indexes of the database in `path`, empty.
+    void CopySchema(const std::string& path) {
+        Exec("ATTACH '" + path + "' AS model");
+        sqlite3_stmt* stmt = nullptr;
+        std::vector<std::string> statements;
+        if (sqlite3_prepare_v2(db_,
+                               "SELECT sql FROM model.sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+                               "ORDER BY type = 'index', rowid",
+                               -1, &stmt, nullptr) != SQLITE_OK)
+            Die(sqlite3_errmsg(db_));
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        Exec("DETACH model");
+        for (const std::string& sql : statements) Exec(sql);
+    }
+
     // Every row of `from` inserted into `table` one statement at a time (one
     // prepared INSERT per row), as a converter posts its rows; the seconds.
     double CopyRowByRow(const std::string& from, const std::string& table) {
@@ -406,11 +423,13 @@ int main(int argc, char** argv) {
 
     // The floor: every row the conversion wrote, copied into an empty
     // database of the same schema with INSERT ... SELECT in one transaction.
+    // The schema is the converted database's own, with the indexes that the
+    // schema step and the converters added.
     const std::string floorPath = (dir / "floor.mdb").string();
     double bulkTotal = 0;
     {
         Db floor(floorPath);
-        floor.Exec(Schema("new.sql") + Schema("template.sql"));
+        floor.CopySchema(newPath);
         floor.Exec("ATTACH '" + newPath + "' AS converted");
         floor.Exec("BEGIN");
         for (TableFigures& f : figures) {
@@ -431,7 +450,7 @@ int main(int argc, char** argv) {
     double rowByRowTotal = 0;
     {
         Db floor(rowFloorPath);
-        floor.Exec(Schema("new.sql") + Schema("template.sql"));
+        floor.CopySchema(newPath);
         floor.Exec("ATTACH '" + newPath + "' AS converted");
         floor.Exec("BEGIN");
         for (TableFigures& f : figures) {
