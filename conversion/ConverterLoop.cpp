@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -48,20 +49,30 @@ std::string Characters(const std::string& text, std::size_t from, std::size_t co
     return text.substr(begin, end - begin);
 }
 
-int WholeNumberOr(const std::string& text, int fallback) {
-    std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string::npos) return fallback;
-    const bool negative = text[i] == '-';
-    if (text[i] == '+' || text[i] == '-') ++i;
-    if (i == text.size()) return fallback;
-    long long value = 0;
+bool ReadWholeNumber(const std::string& text, long long& value) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i == text.size()) return false;
+    const unsigned long long limit =
+        static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + (negative ? 1 : 0);
+    unsigned long long magnitude = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return fallback;
-        value = value * 10 + (text[i] - '0');
-        if (value > 2147483648LL) return fallback;
+        if (text[i] < '0' || text[i] > '9') return false;
+        const unsigned digit = static_cast<unsigned>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
     }
-    if (negative) value = -value;
-    if (value > 2147483647LL) return fallback;
+    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+int WholeNumberOr(const std::string& text, int fallback) {
+    long long value = 0;
+    if (!ReadWholeNumber(text, value) || value < std::numeric_limits<int>::min() ||
+        value > std::numeric_limits<int>::max())
+        return fallback;
     return static_cast<int>(value);
 }
 

@@ -54,8 +54,11 @@ std::string PadRight(const std::string& text, std::size_t width);
 // sequence counts as one character and is never split.
 std::string Characters(const std::string& text, std::size_t from, std::size_t count);
 
-// `text` read as a decimal whole number (blanks before an optional sign and
-// digits, within the 32-bit range), or `fallback` when it is not one.
+// `text` read as a decimal whole number: blanks, an optional sign, then
+// digits only, within the 64-bit range. False (and `value` untouched) when it
+// is not one.
+bool ReadWholeNumber(const std::string& text, long long& value);
+// The same within the 32-bit range, or `fallback` when it is not one.
 int WholeNumberOr(const std::string& text, int fallback);
 // Writes a text that is a copy of another field's value (the display copy
 // of a name in ShowText, a Description taken from a name) cut to the

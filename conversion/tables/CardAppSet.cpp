@@ -6,35 +6,9 @@
 #include "conversion/tables/CardAppSet.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "conversion/ConverterLoop.h"
 #include "ui/TfrmMain.h"
-
-namespace {
-
-// Optional leading blanks, an optional sign, then decimal digits only, in the
-// 64-bit range.
-bool ToInteger(const std::string& text, long long& value) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    if (i == text.size()) return false;
-    const unsigned long long limit =
-        static_cast<unsigned long long>(std::numeric_limits<long long>::max()) + (negative ? 1 : 0);
-    unsigned long long magnitude = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        const unsigned digit = static_cast<unsigned>(text[i] - '0');
-        if (magnitude > (limit - digit) / 10) return false;
-        magnitude = magnitude * 10 + digit;
-    }
-    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
-    return true;
-}
-
-}  // namespace
 
 std::string CardAppSetSourceStatement() {
     return PadRight(" SELECT T2.CardNo,T1.AppSetData", 61) +
@@ -49,7 +23,7 @@ std::string CardAppSetStatement(const std::string& cardNumber) {
 
 std::string NormalisedCardNumber(const std::string& text) {
     long long value = 0;
-    if (!ToInteger(text, value)) value = 0;
+    if (!ReadWholeNumber(text, value)) value = 0;
     const bool negative = value < 0;
     std::string digits = std::to_string(value);
     if (negative) digits.erase(0, 1);
@@ -93,7 +67,7 @@ std::string AppSetString::Number(long long deviceNo) const {
     const std::size_t begin = starts_[std::min(first, characters)];
     const std::size_t end = starts_[std::min(first + 2, characters)];
     long long number = 0;
-    if (!ToInteger(text_.substr(begin, end - begin), number)) number = 0;
+    if (!ReadWholeNumber(text_.substr(begin, end - begin), number)) number = 0;
     return std::to_string(number);
 }
 

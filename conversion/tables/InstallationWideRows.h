@@ -14,10 +14,6 @@
 class ConverterLoop;
 class TfrmMain;
 
-// The text as a whole decimal integer (optional sign); 0 when it is none or
-// does not fit 32 bits.
-int IntegerOrZero(const std::string& text);
-
 // What a source row brings: whether it may overwrite an existing row, and the
 // writes of its columns other than the key (the same on append and overwrite).
 struct NumberedRow {
