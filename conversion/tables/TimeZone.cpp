@@ -7,6 +7,8 @@
 #include "ui/TfrmMain.h"
 
 void TfrmMain::ConvertTimeZone() {
+    static const std::string kEmptiedTimers[] = {"TimerNo4", "TimerNo5", "TimerNo6", "TimerNo7",
+                                                "TimerNo8", "TimerNo9", "TimerNo10"};
     ConvertInstallationWideRows(
         *this, adqTimeZone, {"TimeZone", 6, "CRTimeZoneData", "TimeZoneNo", 2},
         [&](ConverterLoop& loop) {
@@ -19,8 +21,8 @@ void TfrmMain::ConvertTimeZone() {
                     adqTimeZone.FieldByName("TimerNo1").SetAsString(first);
                     adqTimeZone.FieldByName("TimerNo2").SetAsString(second);
                     adqTimeZone.FieldByName("TimerNo3").SetAsString(third);
-                    for (int timer = 4; timer <= 10; ++timer)
-                        adqTimeZone.FieldByName("TimerNo" + std::to_string(timer)).SetAsString("");
+                    for (const std::string& timer : kEmptiedTimers)
+                        adqTimeZone.FieldByName(timer).SetAsString("");
                     adqTimeZone.FieldByName("Description").SetAsString(description);
                 }};
         });
