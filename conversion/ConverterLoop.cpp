@@ -196,10 +196,14 @@ void ConverterLoop::Empty(db::Query& query, const std::string& table) {
 
 void ConverterLoop::EmptyTable(db::Query& query, const std::string& table) {
     const bool sqlServer = form_.rbutMSQL02 != nullptr && form_.rbutMSQL02->isChecked();
+    Execute(query, EmptyingStatement(table, sqlServer));
+}
+
+void ConverterLoop::Execute(db::Query& query, const std::string& statement) {
     query.SetConnection(&form_.adoDestination1);
     query.Close();
     query.SQL.Clear();
-    query.SQL.Add(EmptyingStatement(table, sqlServer));
+    query.SQL.Add(statement);
     query.ExecSQL();
     query.Close();
 }

@@ -107,6 +107,8 @@ public:
     // The emptying statement of `table` on `query`, whatever cbxDelete says
     // (the device converter empties DoorUnit on every run).
     void EmptyTable(db::Query& query, const std::string& table);
+    // Runs `statement` on `query` over adoDestination1, then closes `query`.
+    void Execute(db::Query& query, const std::string& statement);
     // The write cursor: `query` on adoDestination1 with " SELECT * FROM T " (or the
     // given statement), opened. It becomes the cursor that a failed row's
     // pending change is cancelled on.

@@ -1,6 +1,8 @@
 // The steps of the device converter around its DeviceUnit rows: four doors
 // per device in DoorUnit, map 1 in MapData, port 1 in DevicePort and the port
 // of every device that has none.
+#include <functional>
+
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/DeviceUnit.h"
 #include "ui/TfrmMain.h"
@@ -22,6 +24,20 @@ bool IsNumberLiteral(const std::string& text) {
         if (!digits()) return false;
     }
     return i == text.size();
+}
+
+// Appends the one row of an empty table through `query`, `setFields` filling
+// it; a row refused is logged as `what` and its pending change dropped.
+void AppendSeedRow(ConverterLoop& loop, db::Query& query, const std::string& what,
+                   const std::function<void()>& setFields) {
+    try {
+        query.Append();
+        setFields();
+        query.Post();
+    } catch (...) {
+        loop.Log(what, CurrentExceptionText());
+        CancelPendingChange(query);
+    }
 }
 
 std::string ZeroPadded(long long value, std::size_t width) {
@@ -125,16 +141,11 @@ void SeedMap(TfrmMain& form, ConverterLoop& loop) {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM MapData ", false);
         if (chk.IsEmpty()) {
-            try {
-                chk.Append();
+            AppendSeedRow(loop, chk, "map 1", [&] {
                 chk.FieldByName("MapNo").SetAsString("1");
                 chk.FieldByName("MapName").SetAsString("Map #01");
                 chk.FieldByName("Description").SetAsString("Map #01");
-                chk.Post();
-            } catch (...) {
-                loop.Log("map 1", CurrentExceptionText());
-                CancelPendingChange(chk);
-            }
+            });
         }
     } catch (...) {
         loop.Log("MapData", CurrentExceptionText());
@@ -148,32 +159,24 @@ void SeedPortAndFillDevices(TfrmMain& form, ConverterLoop& loop) {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM DevicePort ORDER BY DevicePortNo ", false);
         if (chk.IsEmpty()) {
-            try {
+            AppendSeedRow(loop, chk, "port 1", [&] {
                 const char* const com1 = "COM1:19200,e,8,1";
-                chk.Append();
                 chk.FieldByName("DevicePortNo").SetAsString("1");
                 chk.FieldByName("DevicePortName").SetAsString(com1);
                 chk.FieldByName("DevicePortTypeNo").SetAsString("1");
                 chk.FieldByName("DevicePortValue").SetAsString(com1);
                 chk.FieldByName("Description").SetAsString(com1);
-                chk.Post();
-            } catch (...) {
-                loop.Log("port 1", CurrentExceptionText());
-                CancelPendingChange(chk);
-            }
+            });
         }
         chk.First();
-        const std::string port = TrimText(chk.FieldByName("DevicePortNo").AsString());
+        const std::string port = TextValue(chk.FieldByName("DevicePortNo"));
         chk.Close();
         // The port goes into the statement unquoted: only a number may.
         if (!IsNumberLiteral(port)) {
             loop.Log("device ports", "no port number (\"" + port + "\"); no device gets a port");
         } else {
-            chk.SQL.Clear();
-            chk.SQL.Add(" UPDATE DeviceUnit SET DevicePortNo = " + port +
-                        " WHERE ( DevicePortNo = 0 OR DevicePortNo IS NULL ) ");
-            chk.ExecSQL();
-            chk.Close();
+            loop.Execute(chk, " UPDATE DeviceUnit SET DevicePortNo = " + port +
+                                  " WHERE ( DevicePortNo = 0 OR DevicePortNo IS NULL ) ");
         }
     } catch (...) {
         loop.Log("device ports", CurrentExceptionText());

@@ -49,13 +49,8 @@ void TfrmMain::ConvertKV480Flow() {
                     // The controller becomes current only once its old rows are
                     // gone: after a refused delete its flows are not mixed with
                     // the rows it had, nor numbered on from the previous device.
-                    adqChk.SetConnection(&adoDestination1);
-                    adqChk.Close();
-                    adqChk.SQL.Clear();
-                    adqChk.SQL.Add(" DELETE FROM KV480Flow WHERE DeviceNo = " +
-                                   SpliceableDeviceNo(deviceNo) + " ");
-                    adqChk.ExecSQL();
-                    adqChk.Close();
+                    loop.Execute(adqChk, " DELETE FROM KV480Flow WHERE DeviceNo = " +
+                                             SpliceableDeviceNo(deviceNo) + " ");
                     currentController = deviceNo;
                     flowNo = 1;
                 } else {
