@@ -87,12 +87,12 @@ void TfrmMain::ConvertCardAppSet() {
                 // this card alone however large CardAppSet grows.
                 loop.OpenWriteCursor(adqCardAppSet, CardAppSetStatement(cardNo));
                 const AppSetString appSets(loop.Text("AppSetData"));
-                for (adqDeviceUnit.First(); !adqDeviceUnit.Eof();) {
+                for (adqDeviceUnit.First(); !adqDeviceUnit.Eof(); adqDeviceUnit.Next()) {
                     std::string deviceNo;
                     try {
-                        deviceNo = adqDeviceUnit.FieldByName("DeviceNo").AsString();
-                        const std::string appSetNo =
-                            appSets.Number(adqDeviceUnit.FieldByName("DeviceNo").AsInteger());
+                        const db::Field& device = adqDeviceUnit.FieldByName("DeviceNo");
+                        deviceNo = device.AsString();
+                        const std::string appSetNo = appSets.Number(device.AsInteger());
                         if (!Locate3(adqCardAppSet, "CardNo", "DeviceNo", "AppSetNo", cardNo, deviceNo,
                                      appSetNo)) {
                             adqCardAppSet.Append();
@@ -105,8 +105,6 @@ void TfrmMain::ConvertCardAppSet() {
                         loop.Log("card " + cardNo + " device " + deviceNo, CurrentExceptionText());
                         CancelPendingChange(adqCardAppSet);
                     }
-                    adqDeviceUnit.Next();
-                    LetMessagesRun();
                 }
             });
         },
