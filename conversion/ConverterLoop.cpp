@@ -189,14 +189,18 @@ void ConverterLoop::Run(const std::function<void()>& body,
     StopIfRowsLost(form_.adoDestination1);
 }
 
-void ConverterLoop::Empty(db::Query& query, const std::string& table) {
-    if (form_.cbxDelete == nullptr || !form_.cbxDelete->isChecked()) return;
+bool ConverterLoop::Empty(db::Query& query, const std::string& table) {
+    if (form_.cbxDelete == nullptr || !form_.cbxDelete->isChecked()) return false;
     EmptyTable(query, table.empty() ? table_ : table);
+    return true;
+}
+
+bool ConverterLoop::SqlServerDestination() const {
+    return form_.rbutMSQL02 != nullptr && form_.rbutMSQL02->isChecked();
 }
 
 void ConverterLoop::EmptyTable(db::Query& query, const std::string& table) {
-    const bool sqlServer = form_.rbutMSQL02 != nullptr && form_.rbutMSQL02->isChecked();
-    Execute(query, EmptyingStatement(table, sqlServer));
+    Execute(query, EmptyingStatement(table, SqlServerDestination()));
 }
 
 void ConverterLoop::Execute(db::Query& query, const std::string& statement) {
@@ -209,7 +213,7 @@ void ConverterLoop::Execute(db::Query& query, const std::string& statement) {
 }
 
 void ConverterLoop::EnsureIndex(const std::string& column) {
-    const bool sqlServer = form_.rbutMSQL02 != nullptr && form_.rbutMSQL02->isChecked();
+    const bool sqlServer = SqlServerDestination();
     const std::string indexName = table_ + "_" + column;
     // Table and column are the converters' own names, never user input.
     const std::string existing =

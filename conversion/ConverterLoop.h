@@ -103,7 +103,8 @@ public:
 
     // Emptying: when cbxDelete is ticked, runs the emptying statement of the
     // table (or of `table` when given) on `query` over adoDestination1.
-    void Empty(db::Query& query, const std::string& table = {});
+    // True when it did.
+    bool Empty(db::Query& query, const std::string& table = {});
     // The emptying statement of `table` on `query`, whatever cbxDelete says
     // (the device converter empties DoorUnit on every run).
     void EmptyTable(db::Query& query, const std::string& table);
@@ -172,6 +173,8 @@ public:
 private:
     void ShowProgress();
     void ShowStatus();
+    // The operator chose a SQL Server destination.
+    bool SqlServerDestination() const;
 
     TfrmMain& form_;
     std::string table_;

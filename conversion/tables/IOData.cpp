@@ -8,7 +8,6 @@
 #include <array>
 #include <functional>
 
-#include <QCheckBox>
 #include <QRadioButton>
 
 #include "conversion/ConverterLoop.h"
@@ -52,7 +51,7 @@ bool Within(long long value, int last) { return value >= 0 && value <= last; }
 void LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
                const std::function<void()>& readRow) {
     try {
-        loop.OpenLookup(query, " SELECT * FROM " + table + " ");
+        loop.OpenLookup(query, WriteCursorStatement(table));
         for (; !query.Eof(); query.Next()) {
             try {
                 readRow();
@@ -131,8 +130,7 @@ void TfrmMain::ConvertIOData() {
     ConverterLoop loop(*this, "IOData", 14);
     loop.Run(
         [&] {
-            const bool emptied = cbxDelete != nullptr && cbxDelete->isChecked();
-            loop.Empty(adqIOData);
+            const bool emptied = loop.Empty(adqIOData);
             // Each day's rows are read at every change of day.
             if (!emptied) loop.EnsureIndex("IODate");
             const Readers readers = LoadReaders(loop, adqDeviceUnit, adqDoorUnit);
