@@ -78,14 +78,7 @@ int WholeNumberOr(const std::string& text, int fallback) {
 
 void SetCopyText(db::Field& field, const std::string& text) {
     const int width = field.DataType() == db::FieldType::String ? field.Size() : 0;
-    std::size_t end = 0;
-    int characters = 0;
-    for (; end < text.size(); ++end) {
-        // A character starts at every byte that is no UTF-8 continuation byte.
-        const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
-        if (starts && width > 0 && ++characters > width) break;
-    }
-    field.SetAsString(text.substr(0, end));
+    field.SetAsString(width > 0 ? Characters(text, 0, static_cast<std::size_t>(width)) : text);
 }
 
 std::string EmptyingStatement(const std::string& table, bool sqlServer) {
