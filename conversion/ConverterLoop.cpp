@@ -36,6 +36,12 @@ std::string PadRight(const std::string& text, std::size_t width) {
     return text + std::string(width - text.size(), ' ');
 }
 
+std::string ZeroPadded(long long value, std::size_t width) {
+    std::string digits = std::to_string(value < 0 ? -(value + 1) + 1ULL : value + 0ULL);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return (value < 0 ? "-" : "") + digits;
+}
+
 std::string Characters(const std::string& text, std::size_t from, std::size_t count) {
     auto next = [&](std::size_t at) {
         ++at;

@@ -50,6 +50,10 @@ std::string TextValue(const db::Field& field);
 // text is left as it is.
 std::string PadRight(const std::string& text, std::size_t width);
 
+// `value` in decimal with at least `width` digits after its sign, zeros
+// first: (7, 2) gives "07", (-3, 4) gives "-0003".
+std::string ZeroPadded(long long value, std::size_t width);
+
 // Up to `count` characters of `text` from character `from` (0-based); a UTF-8
 // sequence counts as one character and is never split.
 std::string Characters(const std::string& text, std::size_t from, std::size_t count);

@@ -40,12 +40,6 @@ void AppendSeedRow(ConverterLoop& loop, db::Query& query, const std::string& wha
     }
 }
 
-std::string ZeroPadded(long long value, std::size_t width) {
-    std::string digits = std::to_string(value < 0 ? -(value + 1) + 1ULL : value + 0ULL);
-    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-    return (value < 0 ? "-" : "") + digits;
-}
-
 }  // namespace
 
 std::string DefaultDoorName(long long deviceId, int channel) {

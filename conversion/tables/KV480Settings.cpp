@@ -1,7 +1,6 @@
 #include "conversion/tables/KV480Settings.h"
 
 #include <climits>
-#include <cstdlib>
 
 #include "conversion/ConverterLoop.h"
 #include "ui/TfrmMain.h"
@@ -20,12 +19,7 @@ int ReadInt32(const db::Field& field) {
 
 std::string FlagDigit(bool flag) { return flag ? "1" : "0"; }
 
-std::string TwoDigitNumber(int number) {
-    const long long magnitude = std::llabs(static_cast<long long>(number));
-    std::string digits = std::to_string(magnitude);
-    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-    return number < 0 ? "-" + digits : digits;
-}
+std::string TwoDigitNumber(int number) { return ZeroPadded(number, 2); }
 
 namespace {
 
