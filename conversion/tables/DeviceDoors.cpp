@@ -26,10 +26,12 @@ bool IsNumberLiteral(const std::string& text) {
     return i == text.size();
 }
 
-// Appends the one row of an empty table through `query`, `setFields` filling
-// it; a row refused is logged as `what` and its pending change dropped.
-void AppendSeedRow(ConverterLoop& loop, db::Query& query, const std::string& what,
-                   const std::function<void()>& setFields) {
+// Appends one row through `query` when the table it is open on is empty,
+// `setFields` filling it; a row refused is logged as `what` and its pending
+// change dropped.
+void SeedIfEmpty(ConverterLoop& loop, db::Query& query, const std::string& what,
+                 const std::function<void()>& setFields) {
+    if (!query.IsEmpty()) return;
     try {
         query.Append();
         setFields();
@@ -134,13 +136,11 @@ void SeedMap(TfrmMain& form, ConverterLoop& loop) {
     try {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM MapData ", false);
-        if (chk.IsEmpty()) {
-            AppendSeedRow(loop, chk, "map 1", [&] {
-                chk.FieldByName("MapNo").SetAsString("1");
-                chk.FieldByName("MapName").SetAsString("Map #01");
-                chk.FieldByName("Description").SetAsString("Map #01");
-            });
-        }
+        SeedIfEmpty(loop, chk, "map 1", [&] {
+            chk.FieldByName("MapNo").SetAsString("1");
+            chk.FieldByName("MapName").SetAsString("Map #01");
+            chk.FieldByName("Description").SetAsString("Map #01");
+        });
     } catch (...) {
         loop.Log("MapData", CurrentExceptionText());
     }
@@ -152,16 +152,14 @@ void SeedPortAndFillDevices(TfrmMain& form, ConverterLoop& loop) {
     try {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM DevicePort ORDER BY DevicePortNo ", false);
-        if (chk.IsEmpty()) {
-            AppendSeedRow(loop, chk, "port 1", [&] {
-                const char* const com1 = "COM1:19200,e,8,1";
-                chk.FieldByName("DevicePortNo").SetAsString("1");
-                chk.FieldByName("DevicePortName").SetAsString(com1);
-                chk.FieldByName("DevicePortTypeNo").SetAsString("1");
-                chk.FieldByName("DevicePortValue").SetAsString(com1);
-                chk.FieldByName("Description").SetAsString(com1);
-            });
-        }
+        SeedIfEmpty(loop, chk, "port 1", [&] {
+            const char* const com1 = "COM1:19200,e,8,1";
+            chk.FieldByName("DevicePortNo").SetAsString("1");
+            chk.FieldByName("DevicePortName").SetAsString(com1);
+            chk.FieldByName("DevicePortTypeNo").SetAsString("1");
+            chk.FieldByName("DevicePortValue").SetAsString(com1);
+            chk.FieldByName("Description").SetAsString(com1);
+        });
         chk.First();
         const std::string port = TextValue(chk.FieldByName("DevicePortNo"));
         chk.Close();
