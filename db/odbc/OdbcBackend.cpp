@@ -731,9 +731,14 @@ private:
             b.indicator = sizeof b.bit;
             break;
         case Variant::Kind::DateTime: {
-            if (sqlite_) {
-                // SQLite keeps dates as their ISO text; compare them in that form.
-                b.bytes = value.asDateTime().ToIso();
+            // SQLite keeps dates as their ISO text; compare them in that form.
+            // The driver sends every date/time as DATETIME2, which a DATETIME
+            // column no longer equals from compatibility level 130: the text
+            // of the column's own value is converted by the server to the
+            // column's type instead.
+            if (sqlite_ || declared == "datetime" || declared == "smalldatetime") {
+                b.bytes = sqlite_ ? value.asDateTime().ToIso()
+                                  : ServerDateText(value.asDateTime(), declared == "smalldatetime");
                 size = b.bytes.size();
                 data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
                 b.indicator = length;
@@ -741,17 +746,6 @@ private:
             }
             int y, mo, d, h, mi, s, ms;
             value.asDateTime().Split(y, mo, d, h, mi, s, ms);
-            if (declared == "datetime" || declared == "smalldatetime") {
-                // The driver sends every date/time as DATETIME2, which a DATETIME
-                // column no longer equals from compatibility level 130: the text
-                // of the column's own value is converted by the server to the
-                // column's type instead.
-                b.bytes = ServerDateText(value.asDateTime(), declared == "smalldatetime");
-                size = b.bytes.size();
-                data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
-                b.indicator = length;
-                break;
-            }
             if (declared == "date") {
                 b.date.year = static_cast<SQLSMALLINT>(y);
                 b.date.month = static_cast<SQLUSMALLINT>(mo);
@@ -788,13 +782,13 @@ private:
             // sends 8-bit text in: there the value goes as the column's own
             // type, so that the server can seek its index. Values that the
             // code page cannot hold never get here (the field refuses them).
-            const int units = Utf16Units(b.bytes);
             const bool eightBit =
                 IsEightBitText(declared) && !databaseCodePage_.empty() && column->codePage == databaseCodePage_;
             if (eightBit) {
                 sqlType = b.bytes.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
                 size = std::max<SQLULEN>(1, b.bytes.size());
             } else {
+                const int units = Utf16Units(b.bytes);
                 if (sqlServer_) sqlType = units > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
                 else sqlType = units > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
                 size = static_cast<SQLULEN>(std::max(1, units));
