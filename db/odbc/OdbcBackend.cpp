@@ -531,12 +531,10 @@ public:
                                              [&](const ColumnInfo& c) { return AsciiLower(c.name) == name; });
             if (column == columns.end()) continue;
             column->typeName = AsciiLower(row[1].toString());
+            // "_CI" folds case; "_CS", "_BIN" and "_BIN2" keep it. Blanks and
+            // Unicode folding are as Fetch set them for every text column.
             const std::string collation = AsciiUpper(row[2].toString());
-            if (!collation.empty()) {
-                // "_CI" folds case; "_CS", "_BIN" and "_BIN2" keep it.
-                column->noCase = collation.find("_CI") != std::string::npos;
-                column->unicodeCase = column->padIgnored = true;
-            }
+            if (!collation.empty()) column->noCase = collation.find("_CI") != std::string::npos;
             const long long codePage = row[3].kind() == Variant::Kind::Integer ? row[3].asInt() : 0;
             if (IsEightBitText(column->typeName) && codePage > 0)
                 column->codePage = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
