@@ -421,46 +421,35 @@ int main(int argc, char** argv) {
     }
     const double runSeconds = Seconds(runStart);
 
-    // The floor: every row the conversion wrote, copied into an empty
-    // database of the same schema with INSERT ... SELECT in one transaction.
-    // The schema is the converted database's own, with the indexes that the
-    // schema step and the converters added.
-    const std::string floorPath = (dir / "floor.mdb").string();
-    double bulkTotal = 0;
-    {
-        Db floor(floorPath);
+    // A floor: every row the conversion wrote, copied into an empty database
+    // of the converted database's own schema (with the indexes that the
+    // schema step and the converters added), in one transaction, by `copy`
+    // (the seconds of one table). The total seconds, the commit included.
+    const auto measureFloor = [&](const std::string& name, const std::function<double(Db&, TableFigures&)>& copy) {
+        Db floor((dir / name).string());
         floor.CopySchema(newPath);
         floor.Exec("ATTACH '" + newPath + "' AS converted");
         floor.Exec("BEGIN");
-        for (TableFigures& f : figures) {
-            start = Clock::now();
-            floor.Exec("INSERT INTO main." + f.table + " SELECT * FROM converted." + f.table);
-            f.bulkSeconds = Seconds(start);
-            bulkTotal += f.bulkSeconds;
-            f.destinationRows = floor.Count("main." + f.table);
-        }
-        start = Clock::now();
+        double total = 0;
+        for (TableFigures& f : figures) total += copy(floor, f);
+        const auto commit = Clock::now();
         floor.Exec("COMMIT");
-        bulkTotal += Seconds(start);
-    }
-    // A second floor: the same rows inserted one statement per row, in one
-    // transaction, as the converters post them (each row goes through an
-    // open result set of its table, never by a statement over many rows).
-    const std::string rowFloorPath = (dir / "row-floor.mdb").string();
-    double rowByRowTotal = 0;
-    {
-        Db floor(rowFloorPath);
-        floor.CopySchema(newPath);
-        floor.Exec("ATTACH '" + newPath + "' AS converted");
-        floor.Exec("BEGIN");
-        for (TableFigures& f : figures) {
-            f.rowByRowSeconds = floor.CopyRowByRow("converted", f.table);
-            rowByRowTotal += f.rowByRowSeconds;
-        }
-        start = Clock::now();
-        floor.Exec("COMMIT");
-        rowByRowTotal += Seconds(start);
-    }
+        return total + Seconds(commit);
+    };
+    // The bulk copy: INSERT ... SELECT per table.
+    const double bulkTotal = measureFloor("floor.mdb", [](Db& floor, TableFigures& f) {
+        const auto copy = Clock::now();
+        floor.Exec("INSERT INTO main." + f.table + " SELECT * FROM converted." + f.table);
+        f.bulkSeconds = Seconds(copy);
+        f.destinationRows = floor.Count("main." + f.table);
+        return f.bulkSeconds;
+    });
+    // The same rows inserted one statement per row, as the converters post
+    // them (each row goes through an open result set of its table, never by
+    // a statement over many rows).
+    const double rowByRowTotal = measureFloor("row-floor.mdb", [](Db& floor, TableFigures& f) {
+        return f.rowByRowSeconds = floor.CopyRowByRow("converted", f.table);
+    });
 
     long long totalRows = 0;
     int converted = 0;

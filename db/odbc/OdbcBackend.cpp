@@ -531,12 +531,10 @@ public:
                                              [&](const ColumnInfo& c) { return AsciiLower(c.name) == name; });
             if (column == columns.end()) continue;
             column->typeName = AsciiLower(row[1].toString());
+            // "_CI" folds case; "_CS", "_BIN" and "_BIN2" keep it. Blanks and
+            // Unicode folding are as Fetch set them for every text column.
             const std::string collation = AsciiUpper(row[2].toString());
-            if (!collation.empty()) {
-                // "_CI" folds case; "_CS", "_BIN" and "_BIN2" keep it.
-                column->noCase = collation.find("_CI") != std::string::npos;
-                column->unicodeCase = column->padIgnored = true;
-            }
+            if (!collation.empty()) column->noCase = collation.find("_CI") != std::string::npos;
             const long long codePage = row[3].kind() == Variant::Kind::Integer ? row[3].asInt() : 0;
             if (IsEightBitText(column->typeName) && codePage > 0)
                 column->codePage = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);
@@ -731,9 +729,14 @@ private:
             b.indicator = sizeof b.bit;
             break;
         case Variant::Kind::DateTime: {
-            if (sqlite_) {
-                // SQLite keeps dates as their ISO text; compare them in that form.
-                b.bytes = value.asDateTime().ToIso();
+            // SQLite keeps dates as their ISO text; compare them in that form.
+            // The driver sends every date/time as DATETIME2, which a DATETIME
+            // column no longer equals from compatibility level 130: the text
+            // of the column's own value is converted by the server to the
+            // column's type instead.
+            if (sqlite_ || declared == "datetime" || declared == "smalldatetime") {
+                b.bytes = sqlite_ ? value.asDateTime().ToIso()
+                                  : ServerDateText(value.asDateTime(), declared == "smalldatetime");
                 size = b.bytes.size();
                 data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
                 b.indicator = length;
@@ -741,17 +744,6 @@ private:
             }
             int y, mo, d, h, mi, s, ms;
             value.asDateTime().Split(y, mo, d, h, mi, s, ms);
-            if (declared == "datetime" || declared == "smalldatetime") {
-                // The driver sends every date/time as DATETIME2, which a DATETIME
-                // column no longer equals from compatibility level 130: the text
-                // of the column's own value is converted by the server to the
-                // column's type instead.
-                b.bytes = ServerDateText(value.asDateTime(), declared == "smalldatetime");
-                size = b.bytes.size();
-                data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
-                b.indicator = length;
-                break;
-            }
             if (declared == "date") {
                 b.date.year = static_cast<SQLSMALLINT>(y);
                 b.date.month = static_cast<SQLUSMALLINT>(mo);
@@ -788,13 +780,13 @@ private:
             // sends 8-bit text in: there the value goes as the column's own
             // type, so that the server can seek its index. Values that the
             // code page cannot hold never get here (the field refuses them).
-            const int units = Utf16Units(b.bytes);
             const bool eightBit =
                 IsEightBitText(declared) && !databaseCodePage_.empty() && column->codePage == databaseCodePage_;
             if (eightBit) {
                 sqlType = b.bytes.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
                 size = std::max<SQLULEN>(1, b.bytes.size());
             } else {
+                const int units = Utf16Units(b.bytes);
                 if (sqlServer_) sqlType = units > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
                 else sqlType = units > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
                 size = static_cast<SQLULEN>(std::max(1, units));

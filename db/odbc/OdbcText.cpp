@@ -10,10 +10,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-SQLWCHAR* Arg(WideText& text) { return text.data(); }
+using WideText = std::basic_string<SQLWCHAR>;
 
-}  // namespace
-
+// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
 WideText Wide(const std::string& utf8) {
     WideText out;
     out.reserve(utf8.size());
@@ -31,6 +30,7 @@ WideText Wide(const std::string& utf8) {
     return out;
 }
 
+// UTF-16 (length in units) to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Narrow(const SQLWCHAR* text, size_t units) {
     std::string out;
     out.reserve(units);
@@ -47,17 +47,17 @@ std::string Narrow(const SQLWCHAR* text, size_t units) {
     return out;
 }
 
-std::string Narrow(const WideText& text) { return Narrow(text.data(), text.size()); }
+}  // namespace
 
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::string& connectionString) {
     WideText text = Wide(connectionString);
-    return SQLDriverConnectW(dbc, nullptr, Arg(text), static_cast<SQLSMALLINT>(text.size()), nullptr, 0,
+    return SQLDriverConnectW(dbc, nullptr, text.data(), static_cast<SQLSMALLINT>(text.size()), nullptr, 0,
                              nullptr, SQL_DRIVER_NOPROMPT);
 }
 
 SQLRETURN ExecDirect(SQLHSTMT stmt, const std::string& sql) {
     WideText text = Wide(sql);
-    return SQLExecDirectW(stmt, Arg(text), static_cast<SQLINTEGER>(text.size()));
+    return SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
 }
 
 SQLRETURN DescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, std::string& name, SQLSMALLINT& type,
@@ -80,20 +80,20 @@ SQLRETURN ColAttributeText(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT fiel
 
 SQLRETURN Tables(SQLHSTMT stmt, const std::string& tableTypes) {
     WideText types = Wide(tableTypes);
-    return SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, Arg(types),
+    return SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, types.data(),
                       static_cast<SQLSMALLINT>(types.size()));
 }
 
 SQLRETURN Statistics(SQLHSTMT stmt, const std::string& schema, const std::string& table) {
     WideText s = Wide(schema), t = Wide(table);
-    return SQLStatisticsW(stmt, nullptr, 0, schema.empty() ? nullptr : Arg(s),
-                          static_cast<SQLSMALLINT>(s.size()), Arg(t), static_cast<SQLSMALLINT>(t.size()),
+    return SQLStatisticsW(stmt, nullptr, 0, schema.empty() ? nullptr : s.data(),
+                          static_cast<SQLSMALLINT>(s.size()), t.data(), static_cast<SQLSMALLINT>(t.size()),
                           SQL_INDEX_ALL, SQL_QUICK);
 }
 
 SQLRETURN PrimaryKeys(SQLHSTMT stmt, const std::string& table) {
     WideText t = Wide(table);
-    return SQLPrimaryKeysW(stmt, nullptr, 0, nullptr, 0, Arg(t), static_cast<SQLSMALLINT>(t.size()));
+    return SQLPrimaryKeysW(stmt, nullptr, 0, nullptr, 0, t.data(), static_cast<SQLSMALLINT>(t.size()));
 }
 
 SQLRETURN DiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, std::string& state,

@@ -16,15 +16,8 @@
 
 namespace db::odbc {
 
-using WideText = std::basic_string<SQLWCHAR>;
-
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
-WideText Wide(const std::string& utf8);
-// UTF-16 (length in units) to UTF-8; a lone surrogate becomes U+FFFD.
-std::string Narrow(const SQLWCHAR* text, size_t units);
-std::string Narrow(const WideText& text);
-
-// The wide calls, with UTF-8 text in and out.
+// The wide calls, with UTF-8 text in and out (a byte that starts no valid
+// UTF-8 sequence, or a lone surrogate, becomes U+FFFD).
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::string& connectionString);
 SQLRETURN ExecDirect(SQLHSTMT stmt, const std::string& sql);
 // The name, type, size, scale and nullability of a result column.

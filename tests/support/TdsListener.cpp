@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <stdexcept>
 
 extern char** environ;
@@ -21,32 +23,21 @@ namespace tds_test {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
+// Written whole or not at all (a new file renamed over the old one): the
+// listener never reads half a script.
 void WriteFileAtomically(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out) throw std::runtime_error("cannot write " + temporary);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        throw std::runtime_error("cannot replace " + path);
+    QSaveFile out(QString::fromStdString(path));
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
+        !out.commit())
+        throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
 
 TdsListener::TdsListener(const std::string& scriptJson) {
-    char pattern[] = "/tmp/v2m-tds-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a folder for the TDS listener");
-    folder_ = pattern;
+    folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/v2m-tds-XXXXXX");
+    if (!folder_->isValid()) throw std::runtime_error("cannot create a folder for the TDS listener");
     WriteFileAtomically(Path("script.json"), scriptJson);
-    std::ofstream(Path("requests.jsonl")).close();
 
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe for the TDS listener");
@@ -89,9 +80,6 @@ TdsListener::~TdsListener() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
-    for (const char* name : {"script.json", "script.json.new", "requests.jsonl"})
-        std::remove(Path(name).c_str());
-    rmdir(folder_.c_str());
 }
 
 void TdsListener::SetScript(const std::string& scriptJson) {
@@ -100,9 +88,10 @@ void TdsListener::SetScript(const std::string& scriptJson) {
 
 std::vector<QJsonObject> TdsListener::Requests() const {
     std::vector<QJsonObject> requests;
-    std::istringstream lines(ReadFile(Path("requests.jsonl")));
-    for (std::string line; std::getline(lines, line);) {
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    QFile log(QString::fromStdString(Path("requests.jsonl")));
+    if (!log.open(QIODevice::ReadOnly)) return requests;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
         if (doc.isObject()) requests.push_back(doc.object());
     }
     return requests;
@@ -129,6 +118,6 @@ std::string TdsListener::OledbString(const std::string& extra) const {
     return s;
 }
 
-std::string TdsListener::Path(const char* name) const { return folder_ + "/" + name; }
+std::string TdsListener::Path(const char* name) const { return folder_->filePath(name).toStdString(); }
 
 }  // namespace tds_test

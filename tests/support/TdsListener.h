@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <QJsonObject>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ public:
 private:
     std::string Path(const char* name) const;
 
-    std::string folder_;
+    std::unique_ptr<QTemporaryDir> folder_;   // the script and the log; removed with them
     pid_t pid_ = -1;
     int port_ = 0;
 };

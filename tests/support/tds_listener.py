@@ -32,15 +32,12 @@ sp_tables, sp_statistics and sp_columns an empty result with their columns). ITE
     {"count": N}                  a statement that changed N rows
     {"done": true}                a statement without a count
     {"error": {"number", "message", "class" (16), "state" (1)}}
-    {"info": {"number", "message"}}
     {"delay": SECONDS}            waits; a cancel from the driver cuts it short
-    {"close": true}               drops the connection
 
 "rows" and "count" take "inproc": true for a statement run inside another
 (a trigger's), answered with DONEINPROC. COLUMN:
 
-    {"name", "type", "size", "scale", "collation", "identity": bool,
-     "nullable": bool (default true)}
+    {"name", "type", "size", "scale", "collation", "identity": bool}
 
 type: tinyint smallint int bigint bit float real datetime smalldatetime date
 time datetime2 nvarchar nchar varchar char ntext text varbinary image.
@@ -197,10 +194,9 @@ class Column:
         self.scale = int(spec.get("scale", 7))
         self.collation = Collation(spec.get("collation") or default_collation)
         self.identity = bool(spec.get("identity", False))
-        self.nullable = bool(spec.get("nullable", True))
 
     def metadata(self):
-        flags = (0x01 if self.nullable else 0) | (1 << 2) | (0x10 if self.identity else 0)
+        flags = 0x01 | (1 << 2) | (0x10 if self.identity else 0)   # nullable, updatable
         if self.identity:
             flags &= ~(3 << 2)
         out = struct.pack("<IH", 0, flags)
@@ -474,8 +470,7 @@ def parse_rpc(data):
     n = r.u16()
     if n == 0xFFFF:
         proc_id = r.u16()
-        proc = {10: "sp_executesql", 11: "sp_prepare", 12: "sp_execute", 13: "sp_prepexec",
-                15: "sp_unprepare", 1: "sp_cursor"}.get(proc_id, "proc%d" % proc_id)
+        proc = "sp_executesql" if proc_id == 10 else "proc%d" % proc_id
     else:
         proc = r.ucs2(n)
     r.u16()  # option flags
@@ -488,12 +483,11 @@ def parse_rpc(data):
     # Other procedures (the driver's catalogue calls) read as their name and
     # arguments: "sp_pkeys @table_name=T".
     text = " ".join([proc] + ["%s=%s" % (p["name"], p["value"]) for p in params if p["value"] is not None])
-    if proc in ("sp_executesql", "sp_prepexec", "sp_prepare"):
+    if proc == "sp_executesql":
         for p in params:
             if isinstance(p["value"], str) and p["type"].startswith(("nvarchar", "ntext", "nchar")):
-                if proc != "sp_prepexec" or p is not params[0]:
-                    text = p["value"]
-                    break
+                text = p["value"]
+                break
     return {"kind": "rpc", "proc": proc, "text": text, "params": params}
 
 
@@ -608,11 +602,13 @@ class Connection:
             if status & 0x01:
                 return kind, payload
 
-    def send(self, kind, payload):
+    def send(self, kind, payload, whole=True):
+        """Sends a message as packets; with whole=False the last packet does
+        not end the message either (part of a reply, the rest follows)."""
         room = PACKET_SIZE - 8
         chunks = [payload[i:i + room] for i in range(0, len(payload), room)] or [b""]
         for i, chunk in enumerate(chunks):
-            last = i == len(chunks) - 1
+            last = whole and i == len(chunks) - 1
             header = struct.pack(">BBHHBB", kind, 1 if last else 0, len(chunk) + 8, 0, (i + 1) % 256, 0)
             self.sock.sendall(header + chunk)
 
@@ -704,8 +700,6 @@ class Connection:
         items = rule.get("reply", []) if rule else []
         if not rule and request.get("proc") in CATALOGUE:
             items = [{"rows": {"columns": CATALOGUE[request["proc"]], "rows": []}}]
-        if isinstance(items, dict):
-            items = [items]
         collation = self.script.current().get("collation")
         out = b""
         cancelled = False
@@ -715,14 +709,12 @@ class Connection:
             if "delay" in item:
                 # What is ready goes out before the wait, as a server streams it.
                 if out:
-                    self.send_partial(out)
+                    self.send(REPLY, out, whole=False)
                     out, last_done = b"", None
                 if self.wait(float(item["delay"])):
                     cancelled = True
                     break
                 continue
-            if "close" in item:
-                raise Dropped()
             inner = rpc or item.get("inproc", False)
             token = DONEINPROC if inner else DONE
             if "rows" in item:
@@ -745,8 +737,6 @@ class Connection:
                 errored = True
                 last_done = len(out) + 1
                 out += done_token(token, DONE_MORE | DONE_ERROR, 0xC1)
-            elif "info" in item:
-                out += message_token(INFO, {"class": 0, **item["info"]})
         if cancelled:
             out = done_token(DONE, DONE_ATTN)
         elif rpc:
@@ -760,26 +750,18 @@ class Connection:
             out += done_token(DONE, DONE_ERROR if errored else 0)
         self.send(REPLY, out)
 
-    def send_partial(self, payload):
-        """Sends part of a reply as whole packets without the end-of-message flag."""
-        room = PACKET_SIZE - 8
-        for i in range(0, len(payload), room):
-            chunk = payload[i:i + room]
-            self.sock.sendall(struct.pack(">BBHHBB", REPLY, 0, len(chunk) + 8, 0, 1, 0) + chunk)
-
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--script", required=True)
     parser.add_argument("--log", required=True)
-    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
     script = Script(args.script)
     log = Log(args.log)
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", args.port))
+    server.bind(("127.0.0.1", 0))
     server.listen(16)
     print(server.getsockname()[1], flush=True)
     while True:

@@ -1,15 +1,20 @@
 // ODBC drivers registered for one test program, without root: a private
 // odbcinst.ini in a temporary folder that ODBCSYSINI points at. Call before
 // the program's first ODBC call (the driver manager reads the path once).
+// Also a loopback port for the tests of a server that does not answer.
 #pragma once
 
+#include <arpa/inet.h>
 #include <glob.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,5 +67,36 @@ inline std::string RegisterDrivers(const std::vector<std::pair<std::string, std:
     setenv("ODBCINI", (folder + "/odbc.ini").c_str(), 1);
     return folder;
 }
+
+// A TCP port on this machine: listening (the kernel completes the handshake,
+// nobody ever answers) or closed again (nothing listens).
+class LocalPort {
+public:
+    explicit LocalPort(bool listening) {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            (listening && listen(fd_, 8) != 0)) {
+            if (fd_ >= 0) close(fd_);
+            throw std::runtime_error("cannot take a loopback port");
+        }
+        port_ = ntohs(address.sin_port);
+        if (!listening) close(std::exchange(fd_, -1));
+    }
+    ~LocalPort() {
+        if (fd_ >= 0) close(fd_);
+    }
+    LocalPort(const LocalPort&) = delete;
+    LocalPort& operator=(const LocalPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 }  // namespace odbc_test

@@ -3,11 +3,6 @@
 // string naming a database the test may write to) adds a run against a real one.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,32 +22,6 @@ bool RegisterFreeTds() {
     return !library.empty();
 }
 
-// A TCP port on this machine: listening (the kernel completes the handshake,
-// nobody ever answers) or closed again (nothing listens).
-class LocalPort {
-public:
-    explicit LocalPort(bool listening) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        if (listening) listen(fd_, 8);
-        else close(std::exchange(fd_, -1));
-    }
-    ~LocalPort() {
-        if (fd_ >= 0) close(fd_);
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 TEST(SqlServerConnect, FailsWithTheDriversTextWithinTheLoginTimeout) {
     if (!RegisterFreeTds()) GTEST_SKIP() << "FreeTDS ODBC driver (tdsodbc) not installed";
     const struct {
@@ -65,7 +34,7 @@ TEST(SqlServerConnect, FailsWithTheDriversTextWithinTheLoginTimeout) {
         {"server never answers, integrated security", true, "Integrated Security=SSPI;Persist Security Info=False"},
     };
     for (const auto& c : cases) {
-        LocalPort port(c.listening);
+        odbc_test::LocalPort port(c.listening);
         const std::string oledb = std::string("Provider=SQLOLEDB.1;") + c.security +
                                   ";Initial Catalog=MARDON;Data Source=127.0.0.1," +
                                   std::to_string(port.port()) + ";Connect Timeout=2";

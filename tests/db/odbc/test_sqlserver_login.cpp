@@ -2,9 +2,6 @@
 // connection: the login record (user, password, database) and the existence
 // query, read by a recording TDS listener through the real FreeTDS driver.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCheckBox>
 #include <QJsonObject>
@@ -154,41 +151,14 @@ TEST(SqlServerLogin, TheExistenceQueryAndTheConnectionNameTheSameDatabase) {
               "\xe8\xb3\x87\xe6\x96\x99;Data Source=x' ");
 }
 
-// A loopback port whose connections the kernel accepts and nobody answers:
-// a server that does not respond to the login.
-class SilentServer {
-public:
-    SilentServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 8) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen on a loopback port");
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() {
-        if (fd_ >= 0) close(fd_);
-    }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 // A login that waits for a server that does not answer keeps the
 // connection's handler called on the calling thread until the login time-out;
 // it is not cut short, even where calls may be abandoned.
 TEST(SqlServerLogin, ALoginThatWaitsKeepsTheHandlerCalledUntilItEnds) {
     SKIP_WITHOUT_FREETDS();
-    SilentServer server;
+    odbc_test::LocalPort server(true);   // accepts the connection, never answers the login
     db::Connection conn;
-    conn.ConnectionString = db::SqlServerConnectionString({"127.0.0.1," + std::to_string(server.Port()), "pw", "sa",
+    conn.ConnectionString = db::SqlServerConnectionString({"127.0.0.1," + std::to_string(server.port()), "pw", "sa",
                                                            "MARDON", false}) +
                             ";Connect Timeout=1";
     int calls = 0;
