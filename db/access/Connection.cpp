@@ -40,14 +40,7 @@ void Connection::RunWhileWaiting(const std::function<void()>& work) {
         return;
     }
     WaitTicker ticker;
-    ticker.Set([this] {
-        inHandler_ = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{inHandler_};
-        return whileWaiting_();
-    });
+    ticker.Set([this] { return CallHandler(); });
     RunWhileTicking(ticker, work, {}, backend_ ? backend_->Describe() : std::string());
 }
 
@@ -57,14 +50,16 @@ void Connection::PassWhileWaiting() {
         backend_->SetWhileWaiting({});
         return;
     }
-    backend_->SetWhileWaiting([this] {
-        struct InHandler {
-            bool& flag;
-            explicit InHandler(bool& f) : flag(f) { flag = true; }
-            ~InHandler() { flag = false; }
-        } inHandler(inHandler_);
-        return whileWaiting_() && abandonable_;
-    });
+    backend_->SetWhileWaiting([this] { return CallHandler() && abandonable_; });
+}
+
+bool Connection::CallHandler() {
+    inHandler_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inHandler_};
+    return whileWaiting_();
 }
 
 void Connection::Close() {

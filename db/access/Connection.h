@@ -76,6 +76,8 @@ private:
     void Detach(Query* query);
 
     void PassWhileWaiting();
+    // The handler, called with inHandler_ set; true when it asks to abandon.
+    bool CallHandler();
 
     std::unique_ptr<Backend> backend_;
     std::vector<Query*> queries_;   // closed when the connection closes

@@ -7,10 +7,8 @@ namespace db {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 bool BlankAtAnEnd(const std::string& value) {
-    return !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    return !value.empty() && (IsControlOrBlank(value.front()) || IsControlOrBlank(value.back()));
 }
 
 // The value in quotes, each quote inside it doubled.
@@ -49,7 +47,7 @@ std::vector<ConnectionPair> ParseOleDb(const std::string& text) {
         ConnectionPair pair;
         pair.key = AsciiLower(TrimControls(text.substr(pos, eq - pos)));
         size_t v = eq + 1;
-        while (v < n && IsBlank(text[v])) ++v;
+        while (v < n && IsControlOrBlank(text[v])) ++v;
         if (v < n && (text[v] == '"' || text[v] == '\'')) {
             const char quote = text[v];
             size_t i = v + 1;
@@ -67,7 +65,7 @@ std::vector<ConnectionPair> ParseOleDb(const std::string& text) {
                 }
             }
             ++i;
-            while (i < n && IsBlank(text[i])) ++i;
+            while (i < n && IsControlOrBlank(text[i])) ++i;
             if (i < n && text[i] != ';')
                 throw DbError("malformed connection string: text after the quoted value of \"" +
                               pair.key + "\"");

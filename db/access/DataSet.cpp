@@ -103,6 +103,13 @@ DateTime FromDays(double days) {
     return t;
 }
 
+// True when the text has more characters than a sized string column holds;
+// the characters are counted only when the bytes are already too many.
+bool LongerThanColumn(const std::string& text, const ColumnInfo& column) {
+    return column.type == FieldType::String && column.size > 0 && text.size() > static_cast<size_t>(column.size) &&
+           CharCount(text) > static_cast<size_t>(column.size);
+}
+
 // A text as its column compares it, appended to `key`: without trailing
 // blanks where the collation ignores them, case folded where it ignores case
 // (A-Z only, or every letter where the collation folds Unicode).
@@ -117,8 +124,7 @@ void AppendTextKey(std::string& key, const std::string& text, const ColumnInfo& 
     else
         key += text;
     if (column.noCase)
-        for (size_t i = start; i < key.size(); ++i)
-            if (key[i] >= 'A' && key[i] <= 'Z') key[i] = static_cast<char>(key[i] - 'A' + 'a');
+        for (size_t i = start; i < key.size(); ++i) key[i] = AsciiLowerChar(key[i]);
 }
 
 void AppendInteger(std::string& key, std::int64_t n) {
@@ -547,11 +553,8 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
         const ColumnInfo& column = columns_[used[i]];
         if ((column.type == FieldType::String || column.type == FieldType::Memo) && column.codePage.empty()) {
             // A text for a text column: as Coerce would keep it, without the copy.
-            const std::string& text = values[i];
-            if (column.type == FieldType::String && column.size > 0 && text.size() > static_cast<size_t>(column.size) &&
-                CharCount(text) > static_cast<size_t>(column.size))
-                return false;
-            AppendTextPart(key, text, column);
+            if (LongerThanColumn(values[i], column)) return false;
+            AppendTextPart(key, values[i], column);
             continue;
         }
         Variant v;
@@ -799,9 +802,8 @@ Variant DataSet::Coerce(int column, Variant value) const {
     // where a blank stores NULL (not for text columns: a value is coerced on
     // every row).
     const auto emptyText = [&] {
-        return k == Variant::Kind::Text && std::all_of(value.asText().begin(), value.asText().end(), [](char ch) {
-                   return static_cast<unsigned char>(ch) <= 32;
-               });
+        return k == Variant::Kind::Text &&
+               std::all_of(value.asText().begin(), value.asText().end(), IsControlOrBlank);
     };
 
     if (IsIntegerClass(t)) {
@@ -886,8 +888,7 @@ Variant DataSet::Coerce(int column, Variant value) const {
                               ") in " + where() + " (string of " + std::to_string(c.size) + " bytes)");
             return value;
         }
-        if (t == FieldType::String && c.size > 0 && text.size() > static_cast<size_t>(c.size) &&
-            CharCount(text) > static_cast<size_t>(c.size))
+        if (LongerThanColumn(text, c))
             throw DbError("cannot store a text of " + std::to_string(CharCount(text)) + " characters in " + where() +
                           " (string of " + std::to_string(c.size) + ")");
         return value;

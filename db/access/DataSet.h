@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/access/Backend.h"
+#include "db/access/Text.h"
 #include "db/access/Variant.h"
 
 namespace db {
@@ -22,22 +23,15 @@ class DataSet;
 struct NameNoCaseHash {
     size_t operator()(const std::string& name) const {
         size_t h = 14695981039346656037ull;
-        for (char c : name) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        }
+        for (char c : name) h = (h ^ static_cast<unsigned char>(AsciiLowerChar(c))) * 1099511628211ull;
         return h;
     }
 };
 struct NameNoCaseEqual {
     bool operator()(const std::string& a, const std::string& b) const {
         if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            char x = a[i], y = b[i];
-            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-            if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-            if (x != y) return false;
-        }
+        for (size_t i = 0; i < a.size(); ++i)
+            if (AsciiLowerChar(a[i]) != AsciiLowerChar(b[i])) return false;
         return true;
     }
 };

@@ -343,8 +343,6 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         return;
     }
     const std::string table = backend.QuoteIdentifier(table_);
-    RowSet stored;
-    bool found = false;
     try {
         if (!backend.RowIdColumn().empty() && !id.isNull()) {
             const std::string rowId = backend.RowIdColumn();
@@ -380,14 +378,14 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
                 }
             }
             if (!where.empty()) {
-                stored = backend.SelectFor("SELECT * FROM " + table + where, keyParams, keyTargets);
-                found = stored.rows.size() == 1;
+                RowSet stored = backend.SelectFor("SELECT * FROM " + table + where, keyParams, keyTargets);
+                if (stored.rows.size() == 1 && stored.columns.size() == columns_.size())
+                    values = std::move(stored.rows[0]);
             }
         }
     } catch (const DbError&) {
-        found = false;   // the row is stored; it keeps the values that were set
+        // The row is stored; it keeps the values that were set.
     }
-    if (found && stored.columns.size() == columns_.size()) values = std::move(stored.rows[0]);
     if (byRowId_) rowIds_.push_back(id);
 }
 

@@ -5,10 +5,12 @@
 
 namespace db {
 
+// The letter in lower case when it is one of A-Z; any other byte as it is.
+inline char AsciiLowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // Letters A-Z / a-z only: names of tables, columns and keywords.
 inline std::string AsciiLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : text) c = AsciiLowerChar(c);
     return text;
 }
 
@@ -18,14 +20,16 @@ inline std::string AsciiUpper(std::string text) {
     return text;
 }
 
+// A byte of code 0 to 32: a blank or a control character.
+inline bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
 // Without its leading and trailing bytes of code 0 to 32 (blanks and control
 // characters); bytes of multi-byte characters are never touched.
 inline std::string TrimControls(std::string text) {
-    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     std::string::size_type begin = 0;
     std::string::size_type end = text.size();
-    while (begin < end && low(text[begin])) ++begin;
-    while (end > begin && low(text[end - 1])) --end;
+    while (begin < end && IsControlOrBlank(text[begin])) ++begin;
+    while (end > begin && IsControlOrBlank(text[end - 1])) --end;
     // In place: a value read on every row is trimmed without a second copy.
     text.erase(end);
     text.erase(0, begin);

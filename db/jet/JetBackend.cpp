@@ -132,24 +132,11 @@ public:
         sqlite3_set_authorizer(handle(), &Authorize, this);
     }
 
-    // Messages name the Jet file rather than the in-memory database.
     RowSet Select(const std::string& sql, const Params& params) override {
-        try {
-            return SqliteBackend::Select(sql, params);
-        } catch (const Cancelled&) {
-            throw;
-        } catch (const DbError& e) {
-            throw DbError(NameFile(e.what()));
-        }
+        return NamingFile([&] { return SqliteBackend::Select(sql, params); });
     }
     long long Execute(const std::string& sql, const Params& params) override {
-        try {
-            return SqliteBackend::Execute(sql, params);
-        } catch (const Cancelled&) {
-            throw;
-        } catch (const DbError& e) {
-            throw DbError(NameFile(e.what()));
-        }
+        return NamingFile([&] { return SqliteBackend::Execute(sql, params); });
     }
 
     std::vector<std::string> TableNames() override {
@@ -218,6 +205,19 @@ private:
         const std::size_t at = message.find(memory);
         if (at != std::string::npos) message.replace(at, memory.size(), path_);
         return message;
+    }
+
+    // Runs a statement so that its failure names the Jet file rather than the
+    // in-memory database; an abandoned statement stays Cancelled.
+    template <class Work>
+    auto NamingFile(Work work) -> decltype(work()) {
+        try {
+            return work();
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const DbError& e) {
+            throw DbError(NameFile(e.what()));
+        }
     }
 
     void Exec(const std::string& sql) {

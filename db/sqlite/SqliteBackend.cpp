@@ -432,43 +432,6 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
     return result;
 }
 
-template <class Run>
-long long SqliteBackend::Write(const std::string& sql, Run run) {
-    ticker_.Start();
-    mayAbandon_ = !inBatch_;
-    BeforeStatement(sql);
-    if (batching_ && !inBatch_ && sqlite3_get_autocommit(db_)) {
-        // Taking the write lock now means no statement of the batch can
-        // later find the database locked.
-        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            Fail("cannot write", sql);
-        inBatch_ = true;
-        batchStart_ = std::chrono::steady_clock::now();
-        batchStatements_ = 0;
-        batchChanges_ = sqlite3_total_changes64(db_);
-    }
-    long long changed = 0;
-    try {
-        changed = run();
-    } catch (const Cancelled&) {
-        // Only a statement that opened its batch is abandoned: nothing else goes with it.
-        if (sqlite3_get_autocommit(db_)) inBatch_ = false;
-        throw;
-    } catch (const DbError& e) {
-        if (inBatch_ && sqlite3_get_autocommit(db_)) {
-            // SQLite rolled the whole transaction back (disk full, I/O error).
-            inBatch_ = false;
-            if (batchStatements_ > 0)
-                LoseRows(std::string(e.what()) + "; the rows written since the last commit were rolled back");
-        }
-        throw;
-    }
-    if (inBatch_ && (++batchStatements_ >= kBatchStatements ||
-                     std::chrono::steady_clock::now() - batchStart_ >= std::chrono::milliseconds(kBatchMs)))
-        Commit();
-    return changed;
-}
-
 bool SqliteBackend::ReadRow(const std::string& sql, const Params& params, const std::vector<FieldType>& types,
                             std::vector<Variant>& row) {
     ticker_.Start();
@@ -537,7 +500,39 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
             keyColumns_.clear();
         }
     }
-    return Write(sql, [&] { return ExecuteNow(sql, params); });
+    ticker_.Start();
+    mayAbandon_ = !inBatch_;
+    BeforeStatement(sql);
+    if (batching_ && !inBatch_ && sqlite3_get_autocommit(db_)) {
+        // Taking the write lock now means no statement of the batch can
+        // later find the database locked.
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            Fail("cannot write", sql);
+        inBatch_ = true;
+        batchStart_ = std::chrono::steady_clock::now();
+        batchStatements_ = 0;
+        batchChanges_ = sqlite3_total_changes64(db_);
+    }
+    long long changed = 0;
+    try {
+        changed = ExecuteNow(sql, params);
+    } catch (const Cancelled&) {
+        // Only a statement that opened its batch is abandoned: nothing else goes with it.
+        if (sqlite3_get_autocommit(db_)) inBatch_ = false;
+        throw;
+    } catch (const DbError& e) {
+        if (inBatch_ && sqlite3_get_autocommit(db_)) {
+            // SQLite rolled the whole transaction back (disk full, I/O error).
+            inBatch_ = false;
+            if (batchStatements_ > 0)
+                LoseRows(std::string(e.what()) + "; the rows written since the last commit were rolled back");
+        }
+        throw;
+    }
+    if (inBatch_ && (++batchStatements_ >= kBatchStatements ||
+                     std::chrono::steady_clock::now() - batchStart_ >= std::chrono::milliseconds(kBatchMs)))
+        Commit();
+    return changed;
 }
 
 long long SqliteBackend::ExecuteNow(const std::string& sql, const Params& params) {

@@ -80,10 +80,6 @@ private:
     sqlite3_stmt* Prepared(const std::string& sql, const std::string& original);
     void Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original);
     long long ExecuteNow(const std::string& sql, const Params& params);
-    // Runs a writing statement inside the commit batch.
-    template <class Run>
-    long long Write(const std::string& sql, Run run);
-
     [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
     // Why a write transaction cannot be had on the file; "" when it can.
     std::string WriteRefused();

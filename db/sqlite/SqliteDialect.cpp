@@ -245,7 +245,7 @@ std::string RightJoinAsLeftJoin(const std::string& sql) {
 
 std::vector<std::string> TranslateStatement(const std::string& sql) {
     SqlReader t(sql);
-    if (SqlReader(sql).Keyword("SELECT")) {
+    if (t.Keyword("SELECT")) {
         std::string rewritten = RightJoinAsLeftJoin(sql);
         if (rewritten.empty()) return {};
         return {std::move(rewritten)};
