@@ -87,51 +87,18 @@ std::string WithoutTrailingBlanks(const std::string& text) {
     return text.substr(0, end);
 }
 
-namespace {
-
-// The converter from UTF-8 to the code page last asked for on this thread
-// and its output room, kept: a text is measured on every row, and opening a
-// converter costs more than the measuring.
-struct KeptConverter {
-    std::string codePage;
-    iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    std::vector<char> buffer;
-    ~KeptConverter() {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    }
-};
-
-KeptConverter& ConverterTo(const std::string& codePage) {
-    thread_local KeptConverter kept;
-    if (kept.cd != reinterpret_cast<iconv_t>(-1) && kept.codePage == codePage) {
-        iconv(kept.cd, nullptr, nullptr, nullptr, nullptr);   // back to the initial state
-        return kept;
-    }
-    const iconv_t cd = iconv_open(codePage.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw DbError("code page " + codePage + " is not known here");
-    if (kept.cd != reinterpret_cast<iconv_t>(-1)) iconv_close(kept.cd);
-    kept.cd = cd;
-    kept.codePage = codePage;
-    return kept;
-}
-
-}  // namespace
-
 long EncodedLength(const std::string& utf8, const std::string& codePage) {
-    KeptConverter& converter = ConverterTo(codePage);
-    std::vector<char>& buffer = converter.buffer;
-    if (buffer.size() < utf8.size() * 4 + 16) buffer.resize(utf8.size() * 4 + 16);
+    iconv_t cd = iconv_open(codePage.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw DbError("code page " + codePage + " is not known here");
+    std::vector<char> buffer(utf8.size() * 4 + 16);
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size();
     char* out = buffer.data();
     size_t outLeft = buffer.size();
-    const size_t r = iconv(converter.cd, &in, &inLeft, &out, &outLeft);
-    const long length = static_cast<long>(buffer.size() - outLeft);
-    // The room for a long text is not kept for the rest of the run.
-    constexpr size_t kKeptRoom = 64 * 1024;
-    if (buffer.size() > kKeptRoom) std::vector<char>().swap(buffer);
+    const size_t r = iconv(cd, &in, &inLeft, &out, &outLeft);
+    iconv_close(cd);
     if (r == static_cast<size_t>(-1) || r > 0) return -1;   // unconvertible, or replaced by iconv
-    return length;
+    return static_cast<long>(buffer.size() - outLeft);
 }
 
 }  // namespace db
