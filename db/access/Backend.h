@@ -122,6 +122,12 @@ public:
     // handler is called every few tens of milliseconds and returns true to
     // have the call abandoned. An empty handler removes it.
     virtual void SetWhileWaiting(std::function<bool()> handler) { (void)handler; }
+    // What the calling thread does while a call waits for a lock that another
+    // program holds: called like the handler above, it returns true when the
+    // operator asked to stop, whether or not the call may be abandoned (a
+    // call that waits for a lock has done nothing yet). An empty handler
+    // removes it.
+    virtual void SetWhileLocked(std::function<bool()> handler) { (void)handler; }
     // Asks the call in progress to stop soon; any thread may call it.
     virtual void Interrupt() {}
 };

@@ -48,9 +48,11 @@ void Connection::PassWhileWaiting() {
     if (!backend_) return;
     if (!whileWaiting_) {
         backend_->SetWhileWaiting({});
+        backend_->SetWhileLocked({});
         return;
     }
     backend_->SetWhileWaiting([this] { return CallHandler() && abandonable_; });
+    backend_->SetWhileLocked([this] { return CallHandler(); });
 }
 
 bool Connection::CallHandler() {

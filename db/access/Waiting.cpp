@@ -210,6 +210,9 @@ public:
     std::string RowsLost() const override { return inner_->RowsLost(); }
     std::string Describe() const override { return inner_->Describe(); }
     void SetWhileWaiting(std::function<bool()> handler) override { ticker_.Set(std::move(handler)); }
+    // The inner backend waits on the worker thread, where no handler may run;
+    // the calling thread ticks meanwhile anyway.
+    void SetWhileLocked(std::function<bool()>) override {}
     void Interrupt() override { inner_->Interrupt(); }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "db/access/SqlReader.h"
 #include "db/sqlite/SqliteDialect.h"
@@ -203,6 +206,11 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
             throw DbError("cannot open database " + path + " for writing: " + failed);
         }
     }
+    if (const char* set = std::getenv("V2M_SQLITE_LOCK_WAIT_MS")) {
+        const int milliseconds = std::atoi(set);
+        if (milliseconds > 0) lockWait_ = std::chrono::milliseconds(milliseconds);
+    }
+    sqlite3_busy_handler(db_, &SqliteBackend::Busy, this);
 }
 
 std::string SqliteBackend::WriteRefused() {
@@ -242,13 +250,82 @@ SqliteBackend::~SqliteBackend() {
     // Back to a plain rollback journal, so that the file alone is the whole
     // database again (to copy, or to read from a folder that cannot be
     // written). Another connection still open keeps it in WAL mode.
-    if (db_ && batching_) sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    // Another program's lock is not waited for here: the file then stays in
+    // WAL mode until that program is done with it.
+    if (db_ && batching_) {
+        sqlite3_busy_timeout(db_, 0);
+        sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
     if (db_) sqlite3_close_v2(db_);
 }
 
-void SqliteBackend::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+void SqliteBackend::SetLockWait(int milliseconds) { lockWait_ = std::chrono::milliseconds(milliseconds); }
 
-void SqliteBackend::Fail(const std::string& what, const std::string& sql) const {
+void SqliteBackend::SetWhileLocked(std::function<bool()> handler) {
+    lockTicker_.Set(std::move(handler));
+    lockTickerThread_ = std::this_thread::get_id();
+}
+
+int SqliteBackend::Busy(void* self, int count) { return static_cast<SqliteBackend*>(self)->WaitForLock(count) ? 1 : 0; }
+
+bool SqliteBackend::WaitForLock(int count) {
+    // How often the lock is tried again: well within the handler's tick.
+    constexpr std::chrono::milliseconds kRetry{5};
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        lockWaitStart_ = now;
+        lockTicker_.Start();
+        gaveUp_ = GaveUp::No;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - lockWaitStart_);
+    if (lockedOut_ || waited >= lockWait_) {
+        gaveUp_ = GaveUp::TimedOut;
+        return false;
+    }
+    // A commit that runs on a worker thread (RunWhileTicking) only waits:
+    // the calling thread ticks meanwhile.
+    if (lockTicker_.Active() && std::this_thread::get_id() == lockTickerThread_) {
+        try {
+            if (lockTicker_.Tick() && !committing_) {
+                gaveUp_ = GaveUp::Cancelled;
+                return false;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: while waiting for a lock: %s\n", path_.c_str(), e.what());
+        } catch (...) {
+            std::fprintf(stderr, "%s: while waiting for a lock: unknown failure\n", path_.c_str());
+        }
+    }
+    std::this_thread::sleep_for(std::min(kRetry, lockWait_ - waited));
+    return true;
+}
+
+namespace {
+
+std::string WaitText(std::chrono::milliseconds wait) {
+    if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
+    return std::to_string(wait.count()) + " ms";
+}
+
+}  // namespace
+
+void SqliteBackend::LockFailure(const std::string& what, const std::string& sql) {
+    if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_BUSY) return;
+    const GaveUp why = std::exchange(gaveUp_, GaveUp::No);
+    if (why == GaveUp::No) return;
+    if (why == GaveUp::Cancelled)
+        throw Cancelled(what + " on " + path_ + ": the wait for another program's lock was given up [" +
+                        Shorten(sql) + "]");
+    const std::string locked = path_ + " is locked by another program (waited " + WaitText(lockWait_) + ")";
+    if (!writable_) throw DbError("the database " + locked + " [" + Shorten(sql) + "]");
+    // The new database is held by another program: every later statement
+    // that needs the lock would wait as long again.
+    lockedOut_ = true;
+    LoseRows("the new database " + locked);
+}
+
+void SqliteBackend::Fail(const std::string& what, const std::string& sql) {
+    LockFailure(what, sql);
     std::string message = what + " on " + path_ + ": " + sqlite3_errmsg(db_);
     if (!sql.empty()) message += " [" + Shorten(sql) + "]";
     if (sqlite3_errcode(db_) == SQLITE_INTERRUPT) throw Cancelled(message);
@@ -408,6 +485,7 @@ const std::vector<ColumnInfo>& SqliteBackend::Columns(sqlite3_stmt* stmt) {
 RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
     ticker_.Start();
     mayAbandon_ = true;
+    gaveUp_ = GaveUp::No;
     BeforeStatement(sql);
     const auto translated = TranslateStatement(sql);
     const std::string& text = translated.size() == 1 ? translated[0] : sql;
@@ -436,6 +514,7 @@ bool SqliteBackend::ReadRow(const std::string& sql, const Params& params, const 
                             std::vector<Variant>& row) {
     ticker_.Start();
     mayAbandon_ = true;
+    gaveUp_ = GaveUp::No;
     BeforeStatement(sql);
     sqlite3_stmt* const raw = Prepared(sql, sql);
     const Reset reset(raw);
@@ -502,6 +581,7 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     }
     ticker_.Start();
     mayAbandon_ = !inBatch_;
+    gaveUp_ = GaveUp::No;
     BeforeStatement(sql);
     if (batching_ && !inBatch_ && sqlite3_get_autocommit(db_)) {
         // Taking the write lock now means no statement of the batch can
@@ -659,15 +739,29 @@ void SqliteBackend::CommitBatch() {
     constexpr sqlite3_int64 kManyChanges = 10000;
     int rc = SQLITE_OK;
     const auto commit = [&] { rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); };
+    // A commit may wait for other programs' readers to let go of the file
+    // (without WAL); Cancel does not give that wait up.
+    gaveUp_ = GaveUp::No;
+    committing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{committing_};
     if (ticker_.Active() && sqlite3_total_changes64(db_) - batchChanges_ >= kManyChanges)
         RunWhileTicking(ticker_, commit, {}, path_);
     else
         commit();
     if (rc != SQLITE_OK) {
+        const bool locked = (rc & 0xFF) == SQLITE_BUSY && gaveUp_ == GaveUp::TimedOut;
         const std::string reason = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        LoseRows("cannot commit on " + path_ + ": " + reason +
-                 "; the rows written since the last commit were rolled back");
+        const std::string lost = "; the rows written since the last commit were rolled back";
+        if (locked) {
+            lockedOut_ = true;
+            LoseRows("the new database " + path_ + " is locked by another program (a commit waited " +
+                     WaitText(lockWait_) + ")" + lost);
+        }
+        LoseRows("cannot commit on " + path_ + ": " + reason + lost);
     }
 }
 

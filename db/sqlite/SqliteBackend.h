@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "db/access/Backend.h"
@@ -23,7 +24,8 @@ class SqliteBackend : public Backend {
 public:
     // path may be ":memory:" (always created, writable). A file is never
     // created: a missing file or one that is not a database raises DbError.
-    // A writable file is put in WAL mode; every file gets a busy timeout.
+    // A writable file is put in WAL mode. A lock held by another program is
+    // waited for (see SetWhileLocked and kLockWaitMs).
     SqliteBackend(const std::string& path, bool writable);
     ~SqliteBackend() override;
     SqliteBackend(const SqliteBackend&) = delete;
@@ -50,17 +52,29 @@ public:
     // The handler runs from SQLite's progress callback on the calling thread;
     // a call it abandons is interrupted and raises Cancelled.
     void SetWhileWaiting(std::function<bool()> handler) override;
+    // While a statement waits for another program's lock, the handler runs
+    // every kWaitTick on the thread that set it; when it asks to stop, the
+    // wait is given up and the statement raises Cancelled. A commit's wait
+    // is never given up that way: the rows of its batch would be lost.
+    void SetWhileLocked(std::function<bool()> handler) override;
     void Interrupt() override;
 
-    // How long a statement waits for another connection's lock.
-    void SetBusyTimeout(int milliseconds);
+    // How long a statement waits for another connection's lock. When a
+    // writable file's wait runs out, the statement raises RowsLostError
+    // ("locked by another program") and the connection waits no more: each
+    // later statement that finds the lock fails at once.
+    void SetLockWait(int milliseconds);
 
     // The raw handle, owned by this object.
     sqlite3* handle() const { return db_; }
     const std::string& path() const { return path_; }
 
-    // Milliseconds a statement waits for a lock held by another connection.
+    // Milliseconds the opening of a file waits for a lock held by another connection.
     static constexpr int kBusyTimeoutMs = 5000;
+    // Milliseconds a statement waits for such a lock, as long as a SQL
+    // Server statement may take; V2M_SQLITE_LOCK_WAIT_MS, read at each
+    // open, sets another wait (the tests shorten it).
+    static constexpr int kLockWaitMs = 30000;
     // Writes to a file are committed in batches: when a batch has run this
     // long or holds this many statements, and whenever Commit is called.
     static constexpr int kBatchMs = 200;
@@ -80,11 +94,26 @@ private:
     sqlite3_stmt* Prepared(const std::string& sql, const std::string& original);
     void Bind(sqlite3_stmt* stmt, const Params& params, const std::string& original);
     long long ExecuteNow(const std::string& sql, const Params& params);
-    [[noreturn]] void Fail(const std::string& what, const std::string& sql) const;
+    [[noreturn]] void Fail(const std::string& what, const std::string& sql);
     // Why a write transaction cannot be had on the file; "" when it can.
     std::string WriteRefused();
 
     static int Progress(void* self);
+    // SQLite's busy handler: true while the lock is to be waited for.
+    static int Busy(void* self, int count);
+    bool WaitForLock(int count);
+    // A statement failed because its wait for a lock was given up: raises
+    // Cancelled, or the lock's failure; returns when that was not the cause.
+    void LockFailure(const std::string& what, const std::string& sql);
+    // Why the last wait for a lock ended without it.
+    enum class GaveUp { No, TimedOut, Cancelled };
+    GaveUp gaveUp_ = GaveUp::No;
+    std::chrono::milliseconds lockWait_{kLockWaitMs};
+    std::chrono::steady_clock::time_point lockWaitStart_;
+    WaitTicker lockTicker_;
+    std::thread::id lockTickerThread_;   // the handler runs only on this thread
+    bool lockedOut_ = false;   // a wait ran out: no further wait on this connection
+    bool committing_ = false;  // the wait in progress is a commit's
     // The commit batch, committed.
     void CommitBatch();
     // Notes when the write-ahead log has grown enough to be copied into the file.

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "db/access/Connection.h"
 #include "db/access/Query.h"
@@ -139,7 +141,7 @@ TEST(SqliteWrite, ALockedDatabaseFailsThePostWithItsFileAndWritesNothing) {
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT, PRIMARY KEY (a))"});
     db::Connection conn;
     OpenWritable(conn, path);
-    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetBusyTimeout(50);
+    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(50);
     db::Query q;
     q.SetConnection(&conn);
     q.SQL.Add(" SELECT * FROM T ");
@@ -169,6 +171,126 @@ TEST(SqliteWrite, ALockedDatabaseFailsThePostWithItsFileAndWritesNothing) {
     q.Open();
     EXPECT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.FieldByName("a").AsInteger(), 2);
+}
+
+// Another program's connection to the file, holding what `begin` takes
+// (a write transaction, or a read one) until it goes.
+class OtherProgram {
+public:
+    OtherProgram(const std::string& path, const std::vector<std::string>& statements) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        for (const auto& sql : statements) EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    ~OtherProgram() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+void Exec(db::Connection& conn, const std::string& sql) {
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(sql);
+    q.ExecSQL();
+}
+
+// While another program holds the write lock, the handler keeps being called;
+// a wait that runs out is no failure of one statement: the rows committed
+// before stay, the connection says rows were lost, and no later statement
+// waits again.
+TEST(SqliteLock, AWaitThatRunsOutStopsWritingAndKeepsTheCommittedRows) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
+    db::Connection conn;
+    OpenWritable(conn, path);
+    auto& backend = dynamic_cast<db::SqliteBackend&>(conn.backend());
+    backend.SetLockWait(300);
+    int calls = 0;
+    conn.SetWhileWaiting([&] {
+        ++calls;
+        return false;
+    });
+    Exec(conn, " INSERT INTO T VALUES (1) ");
+    {
+        OtherProgram other(path, {"BEGIN IMMEDIATE"});
+        try {
+            Exec(conn, " INSERT INTO T VALUES (2) ");
+            ADD_FAILURE() << "wrote into a locked database";
+        } catch (const db::RowsLostError& e) {
+            EXPECT_NE(std::string(e.what()).find("locked by another program"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_GT(calls, 0);
+        EXPECT_NE(conn.RowsLost().find("locked by another program"), std::string::npos);
+        // However long the wait now is, the next write does not wait.
+        backend.SetLockWait(60000);
+        const int before = calls;
+        EXPECT_THROW(Exec(conn, " INSERT INTO T VALUES (3) "), db::RowsLostError);
+        EXPECT_EQ(calls, before);
+    }
+    conn.Close();
+    EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(a) FROM T"), "1");
+}
+
+// Cancel gives a lock's wait up at once, also inside a row whose statements
+// are never abandoned (the statement waited and did nothing): nothing is lost.
+TEST(SqliteLock, CancelGivesUpTheWaitOfAStatementThatMayNotBeAbandoned) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
+    db::Connection conn;
+    OpenWritable(conn, path);
+    int calls = 0;
+    bool cancel = true;
+    conn.SetWhileWaiting([&] { return ++calls >= 3 && cancel; });
+    const db::Connection::AbandonScope row(conn, false);
+    {
+        OtherProgram other(path, {"BEGIN IMMEDIATE"});
+        EXPECT_THROW(Exec(conn, " INSERT INTO T VALUES (1) "), db::Cancelled);
+        EXPECT_EQ(calls, 3);
+        EXPECT_EQ(conn.RowsLost(), "");
+    }
+    cancel = false;
+    Exec(conn, " INSERT INTO T VALUES (2) ");
+    conn.Close();
+    EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(a) FROM T"), "2");
+}
+
+// Without WAL a commit waits for other programs' readers. Cancel does not
+// give that wait up (the batch would go); a wait that runs out loses the
+// batch and says so, and what was committed before stays.
+TEST(SqliteLock, AReaderThatKeepsACommitFromFinishingStopsWriting) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
+    db::Connection conn;
+    OpenWritable(conn, path);
+    auto& backend = dynamic_cast<db::SqliteBackend&>(conn.backend());
+    ASSERT_EQ(sqlite3_exec(backend.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    backend.SetLockWait(300);
+    int calls = 0;
+    conn.SetWhileWaiting([&] {
+        ++calls;
+        return true;
+    });
+    Exec(conn, " INSERT INTO T VALUES (1) ");
+    {
+        OtherProgram reader(path, {"BEGIN", "SELECT count(*) FROM T"});
+        backend.Execute(" INSERT INTO T VALUES (2) ", {});
+        try {
+            backend.Commit();
+            ADD_FAILURE() << "committed past a reader";
+        } catch (const db::RowsLostError& e) {
+            EXPECT_NE(std::string(e.what()).find("locked by another program"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("rolled back"), std::string::npos) << e.what();
+        }
+        EXPECT_GT(calls, 0);
+    }
+    conn.Close();
+    EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(a) FROM T"), "1");
 }
 
 TEST(SqliteWrite, AfterItsLastConnectionTheFileIsWholeOnItsOwn) {
