@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -356,6 +357,95 @@ TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (wasSet_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool wasSet_;
+    QByteArray saved_;
+};
+
+// Another program's connection to the new database; Lock takes its write
+// lock (without waiting) and keeps it until the connection goes.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    ~OtherProgram() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    bool Lock() { return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The new database is locked by another program once the departments are
+// in: the holders' first write waits, then the run stops with a box that
+// names the table, and the departments stay.
+TEST_F(ConversionRun, ANewDatabaseLockedByAnotherProgramStopsTheRunWithABox) {
+    ScopedEnv wait("V2M_SQLITE_LOCK_WAIT_MS", "300");
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
+    OtherProgram other(newPath);
+    WhenReady lock([&] { return Count("DepartmentData") == "3" && other.Lock(); }, [] {});
+    Convert();
+
+    ASSERT_TRUE(lock.fired);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString text = boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].title, "Wrong Message");
+    EXPECT_EQ(boxes.boxes[0].flags, 0x10);
+    EXPECT_TRUE(text.startsWith("HolderData: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("the new database")) << text.toStdString();
+    EXPECT_TRUE(text.contains("locked by another program")) << text.toStdString();
+    EXPECT_EQ(frmProcess, nullptr);
+    ExpectWindowGivenBack();
+    EXPECT_EQ(Count("DepartmentData"), "3");
+    EXPECT_EQ(Count("HolderData"), "0");
+}
+
+// Cancel pressed while a write waits for the lock ends the wait at once:
+// the run ends as after any Cancel, long before the wait would run out.
+TEST_F(ConversionRun, CancelWhileTheNewDatabaseIsLockedEndsTheWait) {
+    fixtures::TickOnly(window, {"DepartmentData"});
+    OtherProgram other(newPath);
+    ASSERT_TRUE(other.Lock());
+    // Some time after the converter began: by then its first write waits.
+    QElapsedTimer converting;
+    WhenReady cancel(
+        [&] {
+            if (frmProcess == nullptr || !window.adoDestination1.Connected()) return false;
+            if (!converting.isValid()) converting.start();
+            return converting.elapsed() >= 200;
+        },
+        [&] { frmProcess->btnCancel->click(); });
+    Convert();
+
+    ASSERT_TRUE(cancel.fired);
+    EXPECT_TRUE(OnlyOkBox()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
+    ExpectWindowGivenBack();
+    EXPECT_EQ(Count("DepartmentData"), "0");
 }
 
 }  // namespace
