@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -73,6 +75,15 @@ StepOutcome OpenSide(Side& side, db::Query& adqTest) {
     return StepOutcome::Opened;
 }
 
+// True when both paths name one existing file, however each is spelled (a
+// link, "..", another folder's name for it): the same device and inode.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 QString Text(const std::string& bytes) { return DecodeLang(bytes); }
 
 void ErrorBox(const std::string& bytes) {
@@ -125,6 +136,18 @@ void TfrmMain::btnTestMSSQLClick() {
                edSQLPassword01, edSQLID01, edSQLDatabase01, strSource, adoSource}))
         return;
 
+    // The old database is only read: the same file given as the template or
+    // as the new database would be written into itself.
+    const std::string sourceFile = rbutAccess01->isChecked() ? Setting(edAccessPath01) : std::string();
+    auto refuseSourceFile = [&](const std::string& path, const char* what) {
+        if (sourceFile.empty() || !SameFile(path, sourceFile)) return false;
+        std::cerr << "Connection test: Mardon4C: the " << what << " " << path << " is the old database's file "
+                  << sourceFile << '\n';
+        fail(std::string("Mardon4C ") + LangRow(kRowConnectError));
+        return true;
+    };
+
+    if (refuseSourceFile(db::TemplatePath(Setting(edAccessPath02)), "template")) return;
     // The template is optional: whatever goes wrong with it is passed over.
     try {
         strDestination2 = "";
@@ -147,6 +170,7 @@ void TfrmMain::btnTestMSSQLClick() {
 
     // The destination is written: a read-only kind of file is refused.
     adoDestination1.RequireWritable = true;
+    if (rbutAccess02->isChecked() && refuseSourceFile(Setting(edAccessPath02), "new database")) return;
     if (!step({"Mardon4C", rbutAccess02, chkWinSec02, edAccessPath02, edAccessPassword02, edSQLIP02,
                edSQLPassword02, edSQLID02, edSQLDatabase02, strDestination1, adoDestination1}))
         return;

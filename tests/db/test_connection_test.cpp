@@ -260,6 +260,47 @@ TEST_F(ConnectionTest, TheTemplateIsOptionalAndNeverReported) {
     }
 }
 
+// The old database's own file, however its path is spelled, is refused as
+// the new database and as the template: nothing of it is opened for writing.
+TEST_F(ConnectionTest, TheOldDatabaseIsRefusedAsTheNewDatabaseAndAsTheTemplate) {
+    const std::string link = destinationDir + "/old-link.mdb";
+    fs::create_symlink(sourcePath, link);
+    const std::string otherSpelling = destinationDir + "/../" + fs::path(sourcePath).filename().string();
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes(sourcePath);
+    struct Case {
+        const char* what;
+        std::string destination;
+        bool templateIsTheOldDatabase;
+    } cases[] = {
+        {"the same path", sourcePath, false},
+        {"a link to it", link, false},
+        {"another spelling", otherSpelling, false},
+        {"the template beside the new database", destinationPath, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(templatePath);
+        if (c.templateIsTheOldDatabase) fs::create_symlink(sourcePath, templatePath);
+        window.edAccessPath02->setText(QString::fromStdString(c.destination));
+        ClickTest();
+        ExpectErrorBox("Mardon4C", 1);
+        EXPECT_EQ(bytes(sourcePath), before);
+        EXPECT_FALSE(fs::exists(sourcePath + "-wal"));
+        EXPECT_FALSE(fs::exists(sourcePath + "-journal"));
+    }
+    // A copy of it is another file.
+    fs::remove(templatePath);
+    const std::string copy = destinationDir + "/copy.mdb";
+    fs::copy_file(sourcePath, copy);
+    window.edAccessPath02->setText(QString::fromStdString(copy));
+    ClickTest();
+    ExpectSuccessBox(1);
+}
+
 TEST_F(ConnectionTest, ADestinationPathWithoutFolderLooksForTheTemplateInTheCurrentFolder) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(destinationDir)));
