@@ -211,9 +211,11 @@ void ConverterLoop::Execute(db::Query& query, const std::string& statement) {
     query.Close();
 }
 
+std::string EnsuredIndexName(const std::string& table, const std::string& column) { return table + "_" + column; }
+
 void ConverterLoop::EnsureIndex(const std::string& column) {
     const bool sqlServer = SqlServerDestination();
-    const std::string indexName = table_ + "_" + column;
+    const std::string indexName = EnsuredIndexName(table_, column);
     // Table and column are the converters' own names, never user input.
     const std::string existing =
         sqlServer ? " SELECT COUNT(*) FROM sys.index_columns ic JOIN sys.columns c ON c.object_id = ic.object_id"

@@ -188,6 +188,10 @@ private:
     int total_ = 0;
 };
 
+// The name of the index that ConverterLoop::EnsureIndex makes on a table's
+// column ("IOData_IODate"); the schema step makes none of its own beside it.
+std::string EnsuredIndexName(const std::string& table, const std::string& column);
+
 // The progress window of a run: created (with no owner) when none exists;
 // freed and the global pointer cleared.
 void EnsureProgressWindow();

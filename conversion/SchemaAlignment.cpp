@@ -181,9 +181,11 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
     try {
         const char* indexName = nullptr;
         const char* column = nullptr;
+        std::string convertersIndex;   // the converter's own index on the same column
         if (table == "IOData") {
             indexName = "INDEX_IODate";
             column = "IODate";
+            convertersIndex = EnsuredIndexName(table, column);
         } else if (table == "MonitorIPData") {
             indexName = "INDEX_CamerDate";
             column = "CamerDate";
@@ -191,7 +193,8 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
         if (indexName != nullptr) {
             if (!destinationConnection.Connected()) destinationConnection.Open();
             destinationConnection.OpenIndexSchema(ADODataSet1);
-            if (!IndexExists(ADODataSet1, indexName))
+            if (!IndexExists(ADODataSet1, indexName) &&
+                (convertersIndex.empty() || !IndexExists(ADODataSet1, convertersIndex)))
                 RunStatement(destinationQuery, std::string(" CREATE INDEX ") + indexName + " ON " +
                                                    table + " ( " + column + " ) ");
         }

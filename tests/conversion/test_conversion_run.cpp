@@ -448,4 +448,26 @@ TEST_F(ConversionRun, CancelWhileTheNewDatabaseIsLockedEndsTheWait) {
     EXPECT_EQ(Count("DepartmentData"), "0");
 }
 
+// The access log's date index is made once, whichever step comes first: the
+// converter's own (a run without the template) or the schema step's.
+TEST_F(ConversionRun, IODataGetsOneDateIndexWhateverTheOrderOfRuns) {
+    const std::string dateIndexes =
+        "SELECT group_concat(l.name) FROM pragma_index_list('IOData') l, pragma_index_info(l.name) i "
+        "WHERE i.seqno = 0 AND i.name = 'IODate'";
+    fixtures::TickOnly(window, {"IOData"});
+    Convert();
+    EXPECT_EQ(QueryValue(newPath, dateIndexes), "IOData_IODate");
+    folder.CreateTemplate();
+    Convert();
+    EXPECT_EQ(QueryValue(newPath, dateIndexes), "IOData_IODate");
+
+    fixtures::ExecSql(newPath, "DROP INDEX IOData_IODate;");
+    Convert();
+    EXPECT_EQ(QueryValue(newPath, dateIndexes), "INDEX_IODate");
+    std::filesystem::remove(folder.Path("DEDuruvi.mdb"));
+    Convert();
+    EXPECT_EQ(QueryValue(newPath, dateIndexes), "INDEX_IODate");
+    EXPECT_EQ(boxes.boxes.size(), 4u);
+}
+
 }  // namespace
