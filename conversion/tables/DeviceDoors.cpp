@@ -86,7 +86,8 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
             loop.Log("doors of controller " + key, "no device of this number is stored; no doors written");
             return;
         }
-        const std::string deviceNo = device.FieldByName("DeviceNo").AsString();
+        // A CHAR column gives the number back padded with blanks.
+        const std::string deviceNo = TrimText(device.FieldByName("DeviceNo").AsString());
         if (!IsNumberLiteral(deviceNo)) {
             loop.Log("doors of controller " + key,
                      "device number \"" + deviceNo + "\" is not a number; no doors written");

@@ -21,6 +21,7 @@ namespace sql_server_test {
 struct Column {
     const char* name;
     const char* type;   // the listener's type names: "int", "nvarchar" ...
+    int size = 0;       // characters of a text column; nvarchar defaults to 40
 };
 
 // A rule: statements that contain `match` (a regular expression) read
@@ -30,7 +31,10 @@ inline QJsonObject Answer(const std::string& match, const std::vector<Column>& c
     QJsonArray cols;
     for (const Column& c : columns) {
         QJsonObject col{{"name", c.name}, {"type", c.type}};
-        if (std::string(c.type) == "nvarchar") col["size"] = 40;
+        if (c.size > 0)
+            col["size"] = c.size;
+        else if (std::string(c.type) == "nvarchar")
+            col["size"] = 40;
         cols.append(col);
     }
     QJsonArray values;

@@ -4,6 +4,8 @@
 // port get the lowest one.
 #include "conversion/tables/DeviceUnit.h"
 
+#include <algorithm>
+
 #include "conversion/ConverterLoop.h"
 #include "tests/conversion/tables/ConverterFixture.h"
 #include "tests/conversion/tables/SqlServerStandIn.h"
@@ -224,14 +226,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceUnitNothingTest, ::testing::Values(false, 
 // written, the doors and map appended, the lowest port given.
 class DeviceUnitSqlServerTest : public sql_server_test::StandInFixture {};
 
+const std::vector<sql_server_test::Column> kDoorColumns = {
+    {"DoorNo", "int"},      {"DoorName", "nvarchar"},  {"MapNo", "int"},
+    {"DeviceNo", "int"},    {"DoorChannel", "int"},    {"Activate", "smallint"},
+    {"EntryArea", "nvarchar"}, {"ExitArea", "nvarchar"}, {"OnImage", "int"},
+    {"OffImage", "int"},    {"ShowLeft", "int"},       {"ShowTop", "int"},
+    {"Description", "nvarchar"}, {"AttendanceSelect", "smallint"}};
+
 TEST_F(DeviceUnitSqlServerTest, TruncatesAndSendsTheStatementsAsWritten) {
     using sql_server_test::Answer;
-    const std::vector<sql_server_test::Column> doorColumns = {
-        {"DoorNo", "int"},      {"DoorName", "nvarchar"},  {"MapNo", "int"},
-        {"DeviceNo", "int"},    {"DoorChannel", "int"},    {"Activate", "smallint"},
-        {"EntryArea", "nvarchar"}, {"ExitArea", "nvarchar"}, {"OnImage", "int"},
-        {"OffImage", "int"},    {"ShowLeft", "int"},       {"ShowTop", "int"},
-        {"Description", "nvarchar"}, {"AttendanceSelect", "smallint"}};
     const std::string script = sql_server_test::Script(
         {Answer("SELECT \\* FROM DeviceUnit",
                 {{"DeviceNo", "int"}, {"DeviceID", "int"}, {"DeviceEnabled", "smallint"},
@@ -240,7 +243,7 @@ TEST_F(DeviceUnitSqlServerTest, TruncatesAndSendsTheStatementsAsWritten) {
                  {"DeviceSERIAL", "nvarchar"}, {"MapNo", "int"}, {"Site", "nvarchar"},
                  {"ShowLeft", "int"}, {"ShowTop", "int"}, {"APBEvenMove", "smallint"}}),
          Answer("SELECT DoorNo FROM DoorUnit", {{"DoorNo", "int"}}),
-         Answer("SELECT \\* FROM DoorUnit", doorColumns),
+         Answer("SELECT \\* FROM DoorUnit", kDoorColumns),
          Answer("SELECT \\* FROM MapData",
                 {{"MapNo", "int"}, {"MapName", "nvarchar"}, {"Description", "nvarchar"}}),
          Answer("SELECT \\* FROM DevicePort", {{"DevicePortNo", "int"}}, {{3}})});
@@ -265,6 +268,34 @@ TEST_F(DeviceUnitSqlServerTest, TruncatesAndSendsTheStatementsAsWritten) {
                     {"3", "Door #0013-03", "1", "13", "3", "0", "", "", "4", "3", "260", "40", "", "1"},
                     {"4", "Door #0013-04", "1", "13", "4", "0", "", "", "4", "3", "290", "40", "", "1"}}));
     EXPECT_EQ(Inserts("MapData"), (Rows{{"1", "Map #01", "Map #01"}}));
+}
+
+// A device stored before in a CHAR DeviceNo comes back blank-padded: its
+// doors are still written, with the number itself in the statement.
+TEST_F(DeviceUnitSqlServerTest, APaddedDeviceNumberStillGetsItsDoors) {
+    using sql_server_test::Answer;
+    const std::string script = sql_server_test::Script(
+        {Answer("SELECT \\* FROM DeviceUnit",
+                {{"DeviceNo", "char", 6}, {"DeviceID", "int"}, {"DeviceEnabled", "smallint"},
+                 {"DeviceTypeNo", "int"}, {"DeviceModeNo", "int"}, {"DevicePortNo", "int"},
+                 {"DeviceName", "nvarchar"}, {"Description", "nvarchar"},
+                 {"DeviceSERIAL", "nvarchar"}, {"MapNo", "int"}, {"Site", "nvarchar"},
+                 {"ShowLeft", "int"}, {"ShowTop", "int"}, {"APBEvenMove", "smallint"}},
+                {QJsonArray{"13", 13, 1, 2, 1, 1, "Kept", "", "", 1, "1", 170, 40, 0}}),
+         Answer("SELECT DoorNo FROM DoorUnit", {{"DoorNo", "int"}}),
+         Answer("SELECT \\* FROM DoorUnit", kDoorColumns),
+         Answer("SELECT \\* FROM MapData", {{"MapNo", "int"}}, {{1}}),
+         Answer("SELECT \\* FROM DevicePort", {{"DevicePortNo", "int"}}, {{1}})});
+    if (!ConnectToStandIn(Controllers({"(13, 'Gate', 'KV480X', 1, '', '', '', '')"}), script))
+        GTEST_SKIP() << "FreeTDS ODBC driver (tdsodbc) not installed";
+    window->ConvertDeviceUnit();
+
+    const std::vector<std::string> statements = Statements();
+    EXPECT_NE(std::find(statements.begin(), statements.end(), " SELECT * FROM DoorUnit WHERE DeviceNo = 13 "),
+              statements.end());
+    const Rows doors = Inserts("DoorUnit");
+    ASSERT_EQ(doors.size(), 4u);
+    for (const auto& door : doors) EXPECT_EQ(door.at(3), "13");
 }
 
 }  // namespace
