@@ -94,6 +94,7 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
             frmProcess->show();
 
             // Cancel is not looked at here: the schema is aligned whole.
+            const db::Connection::KeepWaitingScope whole(destinationConnection);
             for (int i = 1; i <= count; ++i) {
                 const std::string& table = TemplateTableNames[i - 1];
                 try {

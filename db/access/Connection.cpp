@@ -52,7 +52,7 @@ void Connection::PassWhileWaiting() {
         return;
     }
     backend_->SetWhileWaiting([this] { return CallHandler() && abandonable_; });
-    backend_->SetWhileLocked([this] { return CallHandler(); });
+    backend_->SetWhileLocked([this] { return CallHandler() && !keepWaiting_; });
 }
 
 bool Connection::CallHandler() {

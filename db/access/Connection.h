@@ -70,6 +70,22 @@ public:
         bool before_;
     };
 
+    // While it lives, the handler's wish to stop does not give up a wait for
+    // another program's lock either (work that is done whole, as the schema
+    // step); the wait then lasts until the lock comes or the wait runs out.
+    class KeepWaitingScope {
+    public:
+        explicit KeepWaitingScope(Connection& connection)
+            : connection_(connection), before_(std::exchange(connection.keepWaiting_, true)) {}
+        ~KeepWaitingScope() { connection_.keepWaiting_ = before_; }
+        KeepWaitingScope(const KeepWaitingScope&) = delete;
+        KeepWaitingScope& operator=(const KeepWaitingScope&) = delete;
+
+    private:
+        Connection& connection_;
+        bool before_;
+    };
+
 private:
     friend class Query;
     void Attach(Query* query);
@@ -83,6 +99,7 @@ private:
     std::vector<Query*> queries_;   // closed when the connection closes
     WhileWaiting whileWaiting_;
     bool abandonable_ = false;
+    bool keepWaiting_ = false;
     bool inHandler_ = false;        // the handler runs inside a call of this connection
 };
 

@@ -238,7 +238,8 @@ TEST(SqliteLock, AWaitThatRunsOutStopsWritingAndKeepsTheCommittedRows) {
 }
 
 // Cancel gives a lock's wait up at once, also inside a row whose statements
-// are never abandoned (the statement waited and did nothing): nothing is lost.
+// are never abandoned (the statement waited and did nothing): nothing is
+// lost. Work that is done whole keeps waiting.
 TEST(SqliteLock, CancelGivesUpTheWaitOfAStatementThatMayNotBeAbandoned) {
     SqliteFiles files;
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
@@ -256,6 +257,16 @@ TEST(SqliteLock, CancelGivesUpTheWaitOfAStatementThatMayNotBeAbandoned) {
     }
     cancel = false;
     Exec(conn, " INSERT INTO T VALUES (2) ");
+    // Work done whole waits on, whatever the handler wishes, until the wait runs out.
+    {
+        const db::Connection::KeepWaitingScope whole(conn);
+        dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(200);
+        cancel = true;
+        calls = 0;
+        OtherProgram other(path, {"BEGIN IMMEDIATE"});
+        EXPECT_THROW(Exec(conn, " INSERT INTO T VALUES (3) "), db::RowsLostError);
+        EXPECT_GT(calls, 3);
+    }
     conn.Close();
     EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(a) FROM T"), "2");
 }
