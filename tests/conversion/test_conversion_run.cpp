@@ -24,6 +24,7 @@
 #include "conversion/ConverterLoop.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ScopedEnv.h"
 #include "ui/Panel.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
@@ -358,28 +359,6 @@ TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (wasSet_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool wasSet_;
-    QByteArray saved_;
-};
 
 // Another program's connection to the new database; Lock takes its write
 // lock (without waiting) and keeps it until the connection goes.

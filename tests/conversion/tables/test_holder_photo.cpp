@@ -15,6 +15,7 @@
 #include "conversion/JpegEncoder.h"
 #include "conversion/tables/HolderPhoto.h"
 #include "tests/conversion/tables/ConverterFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -109,26 +110,6 @@ TEST(EncodeJpeg, IsBaselineColourAtQuality70) {
     EXPECT_EQ(static_cast<unsigned char>(bytes[sof + 9]), 3u);    // three components
     EXPECT_THROW(EncodeJpeg(QImage(), 70), std::runtime_error);
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (wasSet_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool wasSet_;
-    QByteArray saved_;
-};
 
 TEST(PhotoTempFolder, IsTheProgramFolderWhenWritableElseAPrivateOne) {
     fixtures::FixtureFolder folder;
