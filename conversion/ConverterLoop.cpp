@@ -1,9 +1,9 @@
 #include "conversion/ConverterLoop.h"
+#include "conversion/RunLog.h"
 #include "db/access/Text.h"
 
 #include <chrono>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -107,7 +107,7 @@ std::string ControllerJoin(const std::string& table, const std::vector<std::stri
 }
 
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason) {
-    std::cerr << "velk2mardon: " << table << ": " << where << ": " << reason << std::endl;
+    RunLog::Write("velk2mardon: " + table + ": " + where + ": " + reason);
 }
 
 std::string CurrentExceptionText() {
@@ -159,6 +159,35 @@ ConverterLoop::ConverterLoop(TfrmMain& form, std::string table, int captionRow)
 void ConverterLoop::Log(const std::string& where, const std::string& reason) const {
     LogSwallowed(table_, where, reason);
 }
+
+TfrmMain::NotConvertedRows& ConverterLoop::NotConvertedOf(const std::string& table) {
+    for (TfrmMain::NotConvertedRows& rows : form_.NotConverted)
+        if (rows.table == table) return rows;
+    TfrmMain::NotConvertedRows rows;
+    rows.table = table;
+    form_.NotConverted.push_back(std::move(rows));
+    return form_.NotConverted.back();
+}
+
+void ConverterLoop::RowsFailed(const std::string& where, const std::string& reason, long long count,
+                               const std::string& table) {
+    const std::string& name = table.empty() ? table_ : table;
+    LogSwallowed(name, where, reason);
+    TfrmMain::NotConvertedRows& rows = NotConvertedOf(name);
+    if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
+    rows.count += count;
+}
+
+void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason) {
+    Log("day " + day, reason);
+    TfrmMain::NotConvertedRows& rows = NotConvertedOf(table_);
+    if (rows.firstReason.empty()) rows.firstReason = "day " + day + ": " + reason;
+    constexpr std::size_t kDaysNamed = 3;
+    if (rows.skippedDays.size() < kDaysNamed) rows.skippedDays.push_back(day);
+    ++rows.daysSkipped;
+}
+
+void ConverterLoop::CountNotConverted(long long count) { NotConvertedOf(table_).count += count; }
 
 void ConverterLoop::Pump() { RefreshAndPump(form_); }
 
@@ -311,7 +340,7 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
             db::Connection::AbandonScope keepDestination(form_.adoDestination1, false);
             rowWork();
         } catch (...) {
-            Log("row " + std::to_string(counter_), CurrentExceptionText());
+            RowsFailed("row " + std::to_string(counter_), CurrentExceptionText());
             // The failed row's pending change must not be posted with the next one.
             if (writeCursor_ != nullptr) {
                 try {

@@ -36,8 +36,7 @@
 
 #include "db/access/DataSet.h"
 #include "db/access/Query.h"
-
-class TfrmMain;
+#include "ui/TfrmMain.h"
 
 // ---- shared statement pieces ----
 
@@ -171,11 +170,21 @@ public:
     const std::string& Table() const { return table_; }
     TfrmMain& Form() { return form_; }
 
-    // Writes a swallowed failure to stderr: the table, what was being done, the reason.
+    // Writes a swallowed failure to the run's log: the table, what was being done, the reason.
     void Log(const std::string& where, const std::string& reason) const;
+    // A failure swallowed at the cost of `count` rows of `table` (the loop's
+    // table when empty): logged, and counted for the run's last box.
+    void RowsFailed(const std::string& where, const std::string& reason, long long count = 1,
+                    const std::string& table = {});
+    // An access-log day whose rows could not be read: logged, and named in
+    // the run's last box; its events are counted with CountNotConverted.
+    void DaySkipped(const std::string& day, const std::string& reason);
+    // `count` more rows of the loop's table not converted, without a log line.
+    void CountNotConverted(long long count = 1);
 
 private:
     void ShowProgress();
+    TfrmMain::NotConvertedRows& NotConvertedOf(const std::string& table);
     void ShowStatus();
     // The operator chose a SQL Server destination.
     bool SqlServerDestination() const;
@@ -215,7 +224,8 @@ private:
 void StopIfRowsLost(const db::Connection& destination);
 
 // Logs a failure swallowed by a catch-all outside the loop (the run, the
-// schema step): "velk2mardon: <table>: <where>: <reason>" on stderr.
+// schema step): "velk2mardon: <table>: <where>: <reason>" on stderr and in
+// the run's log file.
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);
 // The reason of the exception being handled, for the log.
 std::string CurrentExceptionText();

@@ -90,7 +90,8 @@ db::DateTime DayOf(db::DateTime moment) {
 
 // The write cursor on one day of the destination's events, reopened when an
 // event of another day comes. A day whose window cannot be opened has its
-// events skipped, said once on stderr; the next day opens its own window.
+// events skipped, said once in the log and named in the run's last box; the
+// next day opens its own window.
 class DayWindow {
 public:
     DayWindow(ConverterLoop& loop, db::Query& query) : loop_(loop), query_(query) {}
@@ -109,9 +110,8 @@ public:
             open_ = true;
         } catch (...) {
             open_ = false;
-            loop_.Log("day " + day.ToIso(),
-                      "the day's rows could not be read, its events are skipped: " +
-                          CurrentExceptionText());
+            loop_.DaySkipped(day.ToIso(), "the day's rows could not be read, its events are skipped: " +
+                                              CurrentExceptionText());
         }
         return open_;
     }
@@ -143,7 +143,10 @@ void TfrmMain::ConvertIOData() {
             DayWindow window(loop, adqIOData);
             loop.ForEachRow([&] {
                 const db::DateTime day = DayOf(adqMain.FieldByName("IODate").AsDateTime());
-                if (!emptied && !window.Serve(day)) return;
+                if (!emptied && !window.Serve(day)) {
+                    loop.CountNotConverted();
+                    return;
+                }
 
                 const ReaderGate gate = ParseGate(loop.Text("IOGateNo"));
                 if (gate.device < 1 || gate.device > 99 || gate.channel < 1 || gate.channel > 8)

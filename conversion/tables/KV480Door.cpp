@@ -107,7 +107,7 @@ void TfrmMain::ConvertKV480Door() {
                     } catch (...) {
                         // The door is abandoned (its pending change cancelled); the
                         // next door of the same controller goes on.
-                        loop.Log("device " + deviceNo + " door " + std::to_string(door),
+                        loop.RowsFailed("device " + deviceNo + " door " + std::to_string(door),
                                  CurrentExceptionText());
                     }
                 }
