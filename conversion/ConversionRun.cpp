@@ -48,9 +48,10 @@ bool StartsWithStatement(const std::string& text) {
 }
 
 // A failure's reason as the last box shows it: on one line, without the
-// statement it names (the log has the whole reason), and cut short.
+// statement it names and the folders of the files it names (the log has the
+// whole reason), and cut short.
 std::string BoxReason(std::string reason) {
-    constexpr std::size_t kReasonCharacters = 100;
+    constexpr std::size_t kReasonCharacters = 110;
     for (char& c : reason)
         if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     // "... [SELECT ...]" at the end.
@@ -64,6 +65,12 @@ std::string BoxReason(std::string reason) {
     if (reason.compare(0, refused.size(), refused) == 0 && diagnostics != std::string::npos &&
         StartsWithStatement(reason.substr(refused.size())))
         reason = "statement refused" + reason.substr(diagnostics);
+    // A file is named by its name alone; the log has its whole path.
+    for (std::size_t at = reason.find(" /"); at != std::string::npos; at = reason.find(" /", at + 1)) {
+        const std::size_t end = reason.find_first_of(" :,;)", at + 1);
+        const std::size_t slash = reason.rfind('/', end == std::string::npos ? std::string::npos : end - 1);
+        reason.erase(at + 1, slash - at);
+    }
     const std::string kept = Characters(reason, 0, kReasonCharacters);
     return kept.size() < reason.size() ? kept + "..." : kept;
 }

@@ -179,7 +179,7 @@ void ConverterLoop::RowsFailed(const std::string& where, const std::string& reas
 }
 
 void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason) {
-    Log("day " + day, reason);
+    Log("day " + day, "the day's rows could not be read, its events are skipped: " + reason);
     TfrmMain::NotConvertedRows& rows = NotConvertedOf(table_);
     if (rows.firstReason.empty()) rows.firstReason = "day " + day + ": " + reason;
     constexpr std::size_t kDaysNamed = 3;

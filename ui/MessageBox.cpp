@@ -55,7 +55,7 @@ TopMostLowered::~TopMostLowered() {
 // its first lines and its last one; the whole text is under "Show Details...",
 // which scrolls.
 constexpr int kShownLines = 18;
-constexpr int kCharactersPerLine = 90;
+constexpr int kCharactersPerLine = 60;
 
 int ShownLines(const QString& line) { return 1 + static_cast<int>(line.size()) / kCharactersPerLine; }
 

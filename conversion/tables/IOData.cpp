@@ -110,8 +110,7 @@ public:
             open_ = true;
         } catch (...) {
             open_ = false;
-            loop_.DaySkipped(day.ToIso(), "the day's rows could not be read, its events are skipped: " +
-                                              CurrentExceptionText());
+            loop_.DaySkipped(day.ToIso(), CurrentExceptionText());
         }
         return open_;
     }
