@@ -9,13 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -23,6 +19,7 @@
 #include "conversion/RunLog.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RealBox.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
 
@@ -258,30 +255,10 @@ TEST_F(RunResult, EveryTableMissingGivesABoxThatFitsASmallScreen) {
 
     // The same run with the real box.
     boxes.reset();
-    QSize size;
-    bool buttonInReach = false;
-    QString details;
-    QTimer look;
-    look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        look.stop();
-        size = box->frameGeometry().size();
-        QAbstractButton* ok = box->button(QMessageBox::Ok);
-        buttonInReach = ok != nullptr && ok->isVisible() &&
-                        box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()));
-        details = box->detailedText();
-        box->close();
-    });
-    look.start();
-    window.btnExchang->click();
-
-    EXPECT_FALSE(look.isActive());
-    EXPECT_LE(size.width(), 1024);
-    EXPECT_LE(size.height(), 768);
-    EXPECT_TRUE(buttonInReach);
-    EXPECT_TRUE(details.contains("ModuleUnit: ")) << "the whole list under Show Details";
+    const SeenBox seen = AnswerRealBox([&] { window.btnExchang->click(); });
+    EXPECT_TRUE(seen.FitsASmallScreen()) << seen.size.width() << " x " << seen.size.height();
+    EXPECT_TRUE(seen.buttonInReach);
+    EXPECT_TRUE(seen.text.contains(QString::fromStdString(kLogLine))) << seen.text.toStdString();
 }
 
 // Where no log file can be written, the log goes to stderr alone and the box
