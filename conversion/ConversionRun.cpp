@@ -2,7 +2,6 @@
 // schema with the template, converts every ticked table in the list's order
 // under the progress window, fixes up the holder defaults and ends with "OK!!"
 // (or with the tables and rows that could not be converted, and why).
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,43 +37,6 @@ private:
     bool& running_;
 };
 
-// The statement keywords that open the statement text a failure may carry.
-bool StartsWithStatement(const std::string& text) {
-    static const char* const kKeywords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER",
-                                            "DROP",   "TRUNCATE", "PRAGMA", "WITH"};
-    for (const char* keyword : kKeywords)
-        if (text.compare(0, std::strlen(keyword), keyword) == 0) return true;
-    return false;
-}
-
-// A failure's reason as the last box shows it: on one line, without the
-// statement it names and the folders of the files it names (the log has the
-// whole reason), and cut short.
-std::string BoxReason(std::string reason) {
-    constexpr std::size_t kReasonCharacters = 110;
-    for (char& c : reason)
-        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-    // "... [SELECT ...]" at the end.
-    const std::size_t bracket = reason.rfind(" [");
-    if (bracket != std::string::npos && !reason.empty() && reason.back() == ']' &&
-        StartsWithStatement(reason.substr(bracket + 2)))
-        reason.erase(bracket);
-    // "statement refused: SELECT ...: [state] ..." from a server.
-    const std::string refused = "statement refused: ";
-    const std::size_t diagnostics = reason.find(": [");
-    if (reason.compare(0, refused.size(), refused) == 0 && diagnostics != std::string::npos &&
-        StartsWithStatement(reason.substr(refused.size())))
-        reason = "statement refused" + reason.substr(diagnostics);
-    // A file is named by its name alone; the log has its whole path.
-    for (std::size_t at = reason.find(" /"); at != std::string::npos; at = reason.find(" /", at + 1)) {
-        const std::size_t end = reason.find_first_of(" :,;)", at + 1);
-        const std::size_t slash = reason.rfind('/', end == std::string::npos ? std::string::npos : end - 1);
-        reason.erase(at + 1, slash - at);
-    }
-    const std::string kept = Characters(reason, 0, kReasonCharacters);
-    return kept.size() < reason.size() ? kept + "..." : kept;
-}
-
 // One line of a table whose rows were given up one by one.
 std::string NotConvertedLine(const TfrmMain::NotConvertedRows& rows) {
     std::string line = rows.table + ": " + std::to_string(rows.count) + " not converted";
@@ -86,7 +48,7 @@ std::string NotConvertedLine(const TfrmMain::NotConvertedRows& rows) {
         if (more > 0) line += " and " + std::to_string(more) + " more";
         line += " could not be read";
     }
-    return line + "; first: " + BoxReason(rows.firstReason);
+    return line + "; first: " + ShortReason(rows.firstReason);
 }
 
 // "OK!!" when nothing failed. Otherwise each table whose converter ended by
@@ -103,7 +65,7 @@ void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logP
     std::string text;
     if (!failed.empty()) {
         text = "These tables were not converted:\n";
-        for (const auto& [table, reason] : failed) text += "\n" + table + ": " + BoxReason(reason);
+        for (const auto& [table, reason] : failed) text += "\n" + table + ": " + ShortReason(reason);
     }
     if (rowsFailed) {
         if (!text.empty()) text += "\n\n";

@@ -3,6 +3,7 @@
 #include "db/access/Text.h"
 
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -118,6 +119,50 @@ std::string CurrentExceptionText() {
     } catch (...) {
         return "unknown failure";
     }
+}
+
+namespace {
+
+// The statement keywords that open the statement text a failure may carry.
+bool StartsWithStatement(const std::string& text) {
+    static const char* const kKeywords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER",
+                                            "DROP",   "TRUNCATE", "PRAGMA", "WITH"};
+    for (const char* keyword : kKeywords)
+        if (text.compare(0, std::strlen(keyword), keyword) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string ShortReason(std::string reason) {
+    constexpr std::size_t kReasonCharacters = 110;
+    for (char& c : reason)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    // "... [SELECT ...]" at the end (SQLite).
+    const std::size_t bracket = reason.rfind(" [");
+    if (bracket != std::string::npos && reason.back() == ']' &&
+        StartsWithStatement(TrimText(reason.substr(bracket + 2))))
+        reason.erase(bracket);
+    // "statement refused: SELECT ...: [state] ..." and the like (SQL Server).
+    for (const char* lead : {"statement refused: ", "cannot describe the result of ", "cannot fetch the rows of "}) {
+        const std::size_t at = reason.find(lead);
+        if (at == std::string::npos) continue;
+        const std::size_t statement = at + std::strlen(lead);
+        const std::size_t diagnostics = reason.find(": [", statement);
+        if (diagnostics == std::string::npos || !StartsWithStatement(TrimText(reason.substr(statement)))) continue;
+        std::string kept = reason.substr(0, statement);
+        while (!kept.empty() && (kept.back() == ' ' || kept.back() == ':')) kept.pop_back();
+        if (kept.size() >= 3 && kept.compare(kept.size() - 3, 3, " of") == 0) kept.resize(kept.size() - 3);
+        reason = kept + reason.substr(diagnostics);
+    }
+    // A file is named by its name alone.
+    for (std::size_t at = reason.find(" /"); at != std::string::npos; at = reason.find(" /", at + 1)) {
+        const std::size_t end = reason.find_first_of(" :,;)", at + 1);
+        const std::size_t slash = reason.rfind('/', end == std::string::npos ? std::string::npos : end - 1);
+        reason.erase(at + 1, slash - at);
+    }
+    const std::string kept = Characters(reason, 0, kReasonCharacters);
+    return kept.size() < reason.size() ? kept + "..." : kept;
 }
 
 void EnsureProgressWindow() {

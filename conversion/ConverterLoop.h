@@ -229,6 +229,10 @@ void StopIfRowsLost(const db::Connection& destination);
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);
 // The reason of the exception being handled, for the log.
 std::string CurrentExceptionText();
+// A reason as a box shows it: on one line, without the statement it names
+// and the folders of the files it names (the log has the whole reason), and
+// cut to a hundred-odd characters.
+std::string ShortReason(std::string reason);
 
 // Drops an edit or append that a failed write left pending on `query`, so
 // that nothing half-filled is posted later through it.
