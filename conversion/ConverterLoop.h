@@ -134,8 +134,9 @@ public:
     // The row loop: for each source row, while Cancel is not pressed: count it,
     // run `rowWork` inside the per-row catch-all (a failure is logged with
     // the table, the row and the reason, counted for the run's last box, and
-    // a pending change of the write cursor is cancelled), Next, then bar and status text, refresh and pump
-    // at most every kRepaintInterval and after the last row.
+    // a pending change of the write cursor is cancelled), Next, then bar and
+    // status text, refresh and pump at most every kRepaintInterval and after
+    // the last row.
     // When the destination lost rows posted earlier, the loop stops with a
     // db::RowsLostError, whatever the row work caught itself.
     void ForEachRow(const std::function<void()>& rowWork);

@@ -16,9 +16,10 @@ RunLog* current = nullptr;
 }  // namespace
 
 std::string RunLog::Folder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("velk2mardon"))
-        .toStdString();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // Without a home there is no data folder (never the current folder).
+    if (data.isEmpty()) return {};
+    return QDir(data).filePath(QStringLiteral("velk2mardon")).toStdString();
 }
 
 RunLog::RunLog() : outer_(current) {
@@ -27,7 +28,7 @@ RunLog::RunLog() : outer_(current) {
     const QDateTime now = QDateTime::currentDateTime();
     const QString stem = QDir(folder).filePath(now.toString(QStringLiteral("'run-'yyyyMMdd-HHmmss")));
     std::string failure = "the folder cannot be made";
-    if (QDir().mkpath(folder)) {
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
         // A second run within the same second gets a file of its own.
         for (int n = 1; n <= 100 && path_.empty(); ++n) {
             auto file = std::make_unique<QFile>(stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) +

@@ -22,7 +22,7 @@ public:
     // Writes `line` to stderr and to the file of the run under way, if any.
     static void Write(const std::string& line);
 
-    // The folder of the log files.
+    // The folder of the log files; "" when the user has no data folder.
     static std::string Folder();
 
 private:

@@ -108,7 +108,7 @@ void TfrmMain::ConvertKV480Door() {
                         // The door is abandoned (its pending change cancelled); the
                         // next door of the same controller goes on.
                         loop.RowsFailed("device " + deviceNo + " door " + std::to_string(door),
-                                 CurrentExceptionText());
+                                        CurrentExceptionText());
                     }
                 }
             });

@@ -117,7 +117,8 @@ TEST_P(RowFailures, AreCountedAndNamedInsteadOfOk) {
     ASSERT_FALSE(log.empty()) << text;
     EXPECT_EQ(log.rfind(RunLog::Folder() + "/", 0), 0u) << log;
     const std::string logged = FileText(log);
-    EXPECT_NE(logged.find("velk2mardon: " + table + ": "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("velk2mardon: " + c.line.substr(0, c.line.find(':')) + ": "), std::string::npos)
+        << logged;
     EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
 }
 
@@ -151,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                        Event("2026-11-03", "09:00:00"),
                    std::string(kReaders) + "ALTER TABLE IOData DROP COLUMN No4;", "IOData",
                    "IOData: 2 not converted; first: row 1: ", "No4", "SELECT count(*) FROM IOData", "0"},
+        // Two controllers whose four doors each cannot be written: the
+        // devices are, their doors are counted.
+        RowFailure{"DoorsOfDevicesWithoutAColumn",
+                   "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) "
+                   "VALUES (1, 'A', 'KV480X', 1);"
+                   "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) "
+                   "VALUES (2, 'B', 'KV480Y', 1);",
+                   "ALTER TABLE DoorUnit DROP COLUMN AttendanceSelect;", "DeviceUnit",
+                   "DoorUnit: 8 not converted; first: door 1 of device 1: ", "AttendanceSelect",
+                   "SELECT count(*) FROM DeviceUnit", "2"},
         // Two cards of a known holder, two devices, and no CardAppSet table.
         RowFailure{"CardApplicationSetsWithoutTheirTable",
                    "INSERT INTO HolderData (HolderNo, AppSetData) VALUES ('H1', '0102');"
