@@ -57,7 +57,12 @@ std::string NotConvertedLine(const TfrmMain::NotConvertedRows& rows) {
 // that failed as a whole are named.
 void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logPath) {
     const auto& failed = form.FailedTables;
-    const bool rowsFailed = !cancelled && !form.NotConverted.empty();
+    // A failure that cost no row (a reader table of the access log that no
+    // event needed) is in the log only.
+    std::vector<const TfrmMain::NotConvertedRows*> lost;
+    for (const TfrmMain::NotConvertedRows& rows : form.NotConverted)
+        if (rows.count > 0 || rows.daysSkipped > 0) lost.push_back(&rows);
+    const bool rowsFailed = !cancelled && !lost.empty();
     if (failed.empty() && !rowsFailed) {
         AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
         return;
@@ -70,7 +75,7 @@ void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logP
     if (rowsFailed) {
         if (!text.empty()) text += "\n\n";
         text += "Rows not converted:\n";
-        for (const TfrmMain::NotConvertedRows& rows : form.NotConverted) text += "\n" + NotConvertedLine(rows);
+        for (const TfrmMain::NotConvertedRows* rows : lost) text += "\n" + NotConvertedLine(*rows);
     }
     if (!cancelled && !logPath.empty()) text += "\n\nThe log of this run: " + logPath;
     AppMessageBox(QString::fromStdString(text), QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);

@@ -152,6 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                        Event("2026-11-03", "09:00:00"),
                    std::string(kReaders) + "ALTER TABLE IOData DROP COLUMN No4;", "IOData",
                    "IOData: 2 not converted; first: row 1: ", "No4", "SELECT count(*) FROM IOData", "0"},
+        // Without the doors, no event finds its door: that is no rule's skip.
+        RowFailure{"EventsWhenTheDoorsCannotBeRead",
+                   "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("2026-11-02", "08:00:00") +
+                       Event("2026-11-03", "09:00:00"),
+                   std::string(kReaders) + "DROP TABLE DoorUnit;", "IOData",
+                   "IOData: 2 not converted; first: DoorUnit: ", "no such table", "SELECT count(*) FROM IOData",
+                   "0"},
         // Two controllers whose four doors each cannot be written: the
         // devices are, their doors are counted.
         RowFailure{"DoorsOfDevicesWithoutAColumn",
@@ -209,6 +216,13 @@ TEST_F(RunResult, ThousandsOfFailuresGiveOneLinePerTable) {
         << text;
     EXPECT_NE(text.find("\nUserData: 1 not converted; first: row 1: "), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+}
+
+// A failure that cost no row is in the log only: with no event to place,
+// doors that cannot be read lose nothing.
+TEST_F(RunResult, AFailureThatCostNoRowLeavesOk) {
+    Convert("", "DROP TABLE DoorUnit;", {"IOData"});
+    EXPECT_EQ(BoxText(), "OK!!");
 }
 
 // The rows that Cancel kept from being converted are no failures, and the
