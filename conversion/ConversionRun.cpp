@@ -1,7 +1,7 @@
 // The convert button: tests the connections again, aligns the destination's
 // schema with the template, converts every ticked table in the list's order
 // under the progress window, fixes up the holder defaults and ends with "OK!!"
-// (or with the tables that could not be converted, and why).
+// (or with the tables and rows that could not be converted, and why).
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +11,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/ConverterTable.h"
+#include "conversion/RunLog.h"
 #include "ui/MessageBox.h"
 #include "ui/Panel.h"
 #include "ui/TfrmMain.h"
@@ -36,18 +37,48 @@ private:
     bool& running_;
 };
 
-// "OK!!" when every ticked table converted; otherwise each table whose
-// converter ended by a failure outside its rows, with the reason.
-void ShowRunResult(const std::vector<std::pair<std::string, std::string>>& failed) {
-    if (failed.empty()) {
+// One line of a table whose rows were given up one by one.
+std::string NotConvertedLine(const TfrmMain::NotConvertedRows& rows) {
+    std::string line = rows.table + ": " + std::to_string(rows.count) + " not converted";
+    if (rows.daysSkipped > 0) {
+        line += rows.daysSkipped == 1 ? "; day " : "; days ";
+        for (std::size_t i = 0; i < rows.skippedDays.size(); ++i)
+            line += (i == 0 ? "" : ", ") + rows.skippedDays[i];
+        const long long more = rows.daysSkipped - static_cast<long long>(rows.skippedDays.size());
+        if (more > 0) line += " and " + std::to_string(more) + " more";
+        line += " could not be read";
+    }
+    return line + "; first: " + ShortReason(rows.firstReason);
+}
+
+// "OK!!" when nothing failed. Otherwise each table whose converter ended by
+// a failure outside its rows, with the reason, then each table with rows
+// given up one by one, and the run's log file. After Cancel only the tables
+// that failed as a whole are named.
+void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logPath) {
+    const auto& failed = form.FailedTables;
+    // A failure that cost no row (a reader table of the access log that no
+    // event needed) is in the log only.
+    std::vector<const TfrmMain::NotConvertedRows*> lost;
+    for (const TfrmMain::NotConvertedRows& rows : form.NotConverted)
+        if (rows.count > 0 || rows.daysSkipped > 0) lost.push_back(&rows);
+    const bool rowsFailed = !cancelled && !lost.empty();
+    if (failed.empty() && !rowsFailed) {
         AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    QString text = QStringLiteral("These tables were not converted:");
-    for (const auto& [table, reason] : failed)
-        text += QStringLiteral("\n\n") + QString::fromStdString(table) + QStringLiteral(": ") +
-                QString::fromStdString(reason);
-    AppMessageBox(text, QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);
+    std::string text;
+    if (!failed.empty()) {
+        text = "These tables were not converted:\n";
+        for (const auto& [table, reason] : failed) text += "\n" + table + ": " + ShortReason(reason);
+    }
+    if (rowsFailed) {
+        if (!text.empty()) text += "\n\n";
+        text += "Rows not converted:\n";
+        for (const TfrmMain::NotConvertedRows* rows : lost) text += "\n" + NotConvertedLine(*rows);
+    }
+    if (!cancelled && !logPath.empty()) text += "\n\nThe log of this run: " + logPath;
+    AppMessageBox(QString::fromStdString(text), QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace
@@ -57,6 +88,7 @@ void TfrmMain::btnExchangClick() {
     if (runInProgress_) return;
     {
         RunScope scope(runInProgress_);
+        RunLog log;
         PumpWhileWaiting pump(*this);
         std::string table = "run";   // what the run was doing, for the log and the box
         // Rows that the destination took and then lost end the run with a box
@@ -108,6 +140,7 @@ void TfrmMain::btnExchangClick() {
                     adoDestination1.Open();
 
                     FailedTables.clear();
+                    NotConverted.clear();
                     cdsTable.First();
                     while (!cdsTable.Eof()) {
                         if (cdsTable.FieldByName("CheckSelect").AsString() == "1") {
@@ -129,8 +162,9 @@ void TfrmMain::btnExchangClick() {
                     StopIfRowsLost(adoDestination1);
                     table = "run";
                     cdsTable.First();
+                    const bool cancelled = frmProcess != nullptr && frmProcess->bCancel;
                     FreeProgressWindow();
-                    ShowRunResult(FailedTables);
+                    ShowRunResult(*this, cancelled, log.Path());
                 }
                 FreeProgressWindow();
                 adoSource.Close();

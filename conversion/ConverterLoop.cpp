@@ -1,9 +1,10 @@
 #include "conversion/ConverterLoop.h"
+#include "conversion/RunLog.h"
 #include "db/access/Text.h"
 
 #include <chrono>
+#include <cstring>
 #include <exception>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -107,7 +108,7 @@ std::string ControllerJoin(const std::string& table, const std::vector<std::stri
 }
 
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason) {
-    std::cerr << "velk2mardon: " << table << ": " << where << ": " << reason << std::endl;
+    RunLog::Write("velk2mardon: " + table + ": " + where + ": " + reason);
 }
 
 std::string CurrentExceptionText() {
@@ -118,6 +119,50 @@ std::string CurrentExceptionText() {
     } catch (...) {
         return "unknown failure";
     }
+}
+
+namespace {
+
+// The statement keywords that open the statement text a failure may carry.
+bool StartsWithStatement(const std::string& text) {
+    static const char* const kKeywords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER",
+                                            "DROP",   "TRUNCATE", "PRAGMA", "WITH"};
+    for (const char* keyword : kKeywords)
+        if (text.compare(0, std::strlen(keyword), keyword) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string ShortReason(std::string reason) {
+    constexpr std::size_t kReasonCharacters = 110;
+    for (char& c : reason)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    // "... [SELECT ...]" at the end (SQLite).
+    const std::size_t bracket = reason.rfind(" [");
+    if (bracket != std::string::npos && reason.back() == ']' &&
+        StartsWithStatement(TrimText(reason.substr(bracket + 2))))
+        reason.erase(bracket);
+    // "statement refused: SELECT ...: [state] ..." and the like (SQL Server).
+    for (const char* lead : {"statement refused: ", "cannot describe the result of ", "cannot fetch the rows of "}) {
+        const std::size_t at = reason.find(lead);
+        if (at == std::string::npos) continue;
+        const std::size_t statement = at + std::strlen(lead);
+        const std::size_t diagnostics = reason.find(": [", statement);
+        if (diagnostics == std::string::npos || !StartsWithStatement(TrimText(reason.substr(statement)))) continue;
+        std::string kept = reason.substr(0, statement);
+        while (!kept.empty() && (kept.back() == ' ' || kept.back() == ':')) kept.pop_back();
+        if (kept.size() >= 3 && kept.compare(kept.size() - 3, 3, " of") == 0) kept.resize(kept.size() - 3);
+        reason = kept + reason.substr(diagnostics);
+    }
+    // A file is named by its name alone.
+    for (std::size_t at = reason.find(" /"); at != std::string::npos; at = reason.find(" /", at + 1)) {
+        const std::size_t end = reason.find_first_of(" :,;)", at + 1);
+        const std::size_t slash = reason.rfind('/', end == std::string::npos ? std::string::npos : end - 1);
+        reason.erase(at + 1, slash - at);
+    }
+    const std::string kept = Characters(reason, 0, kReasonCharacters);
+    return kept.size() < reason.size() ? kept + "..." : kept;
 }
 
 void EnsureProgressWindow() {
@@ -159,6 +204,35 @@ ConverterLoop::ConverterLoop(TfrmMain& form, std::string table, int captionRow)
 void ConverterLoop::Log(const std::string& where, const std::string& reason) const {
     LogSwallowed(table_, where, reason);
 }
+
+TfrmMain::NotConvertedRows& ConverterLoop::NotConvertedOf(const std::string& table) {
+    for (TfrmMain::NotConvertedRows& rows : form_.NotConverted)
+        if (rows.table == table) return rows;
+    TfrmMain::NotConvertedRows rows;
+    rows.table = table;
+    form_.NotConverted.push_back(std::move(rows));
+    return form_.NotConverted.back();
+}
+
+void ConverterLoop::RowsFailed(const std::string& where, const std::string& reason, long long count,
+                               const std::string& table) {
+    const std::string& name = table.empty() ? table_ : table;
+    LogSwallowed(name, where, reason);
+    TfrmMain::NotConvertedRows& rows = NotConvertedOf(name);
+    if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
+    rows.count += count;
+}
+
+void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason) {
+    Log("day " + day, "the day's rows could not be read, its events are skipped: " + reason);
+    TfrmMain::NotConvertedRows& rows = NotConvertedOf(table_);
+    if (rows.firstReason.empty()) rows.firstReason = "day " + day + ": " + reason;
+    constexpr std::size_t kDaysNamed = 3;
+    if (rows.skippedDays.size() < kDaysNamed) rows.skippedDays.push_back(day);
+    ++rows.daysSkipped;
+}
+
+void ConverterLoop::CountNotConverted(long long count) { NotConvertedOf(table_).count += count; }
 
 void ConverterLoop::Pump() { RefreshAndPump(form_); }
 
@@ -313,7 +387,7 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
             db::Connection::AbandonScope keepDestination(form_.adoDestination1, false);
             rowWork();
         } catch (...) {
-            Log("row " + std::to_string(counter_), CurrentExceptionText());
+            RowsFailed("row " + std::to_string(counter_), CurrentExceptionText());
             // The failed row's pending change must not be posted with the next one.
             if (writeCursor_ != nullptr) {
                 try {

@@ -36,8 +36,7 @@
 
 #include "db/access/DataSet.h"
 #include "db/access/Query.h"
-
-class TfrmMain;
+#include "ui/TfrmMain.h"
 
 // ---- shared statement pieces ----
 
@@ -134,9 +133,10 @@ public:
 
     // The row loop: for each source row, while Cancel is not pressed: count it,
     // run `rowWork` inside the per-row catch-all (a failure is logged with
-    // the table, the row and the reason, and a pending change of the write
-    // cursor is cancelled), Next, then bar and status text, refresh and pump
-    // at most every kRepaintInterval and after the last row.
+    // the table, the row and the reason, counted for the run's last box, and
+    // a pending change of the write cursor is cancelled), Next, then bar and
+    // status text, refresh and pump at most every kRepaintInterval and after
+    // the last row.
     // When the destination lost rows posted earlier, the loop stops with a
     // db::RowsLostError, whatever the row work caught itself.
     void ForEachRow(const std::function<void()>& rowWork);
@@ -171,11 +171,21 @@ public:
     const std::string& Table() const { return table_; }
     TfrmMain& Form() { return form_; }
 
-    // Writes a swallowed failure to stderr: the table, what was being done, the reason.
+    // Writes a swallowed failure to the run's log: the table, what was being done, the reason.
     void Log(const std::string& where, const std::string& reason) const;
+    // A failure swallowed at the cost of `count` rows of `table` (the loop's
+    // table when empty): logged, and counted for the run's last box.
+    void RowsFailed(const std::string& where, const std::string& reason, long long count = 1,
+                    const std::string& table = {});
+    // An access-log day whose rows could not be read: logged, and named in
+    // the run's last box; its events are counted with CountNotConverted.
+    void DaySkipped(const std::string& day, const std::string& reason);
+    // `count` more rows of the loop's table not converted, without a log line.
+    void CountNotConverted(long long count = 1);
 
 private:
     void ShowProgress();
+    TfrmMain::NotConvertedRows& NotConvertedOf(const std::string& table);
     void ShowStatus();
     // The operator chose a SQL Server destination.
     bool SqlServerDestination() const;
@@ -219,10 +229,15 @@ private:
 void StopIfRowsLost(const db::Connection& destination);
 
 // Logs a failure swallowed by a catch-all outside the loop (the run, the
-// schema step): "velk2mardon: <table>: <where>: <reason>" on stderr.
+// schema step): "velk2mardon: <table>: <where>: <reason>" on stderr and in
+// the run's log file.
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);
 // The reason of the exception being handled, for the log.
 std::string CurrentExceptionText();
+// A reason as a box shows it: on one line, without the statement it names
+// and the folders of the files it names (the log has the whole reason), and
+// cut to a hundred-odd characters.
+std::string ShortReason(std::string reason);
 
 // Drops an edit or append that a failed write left pending on `query`, so
 // that nothing half-filled is posted later through it.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QWindow>
 
 #include "ui/TfrmMain.h"
@@ -49,10 +50,42 @@ TopMostLowered::~TopMostLowered() {
     }
 }
 
+// A box taller than the screen would put its button out of reach. A text of
+// more lines than this (a long line counting as the lines it wraps to) shows
+// its first lines and its last one; the whole text is under "Show Details...",
+// which scrolls.
+constexpr int kShownLines = 18;
+constexpr int kCharactersPerLine = 60;
+
+int ShownLines(const QString& line) { return 1 + static_cast<int>(line.size()) / kCharactersPerLine; }
+
+// The part of `text` that the box itself shows; empty when it shows it all.
+QString ShortenedText(const QString& text) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int total = 0;
+    for (const QString& line : lines) total += ShownLines(line);
+    if (total <= kShownLines) return {};
+    int room = kShownLines - 2 - ShownLines(lines.back());
+    QStringList shown;
+    for (const QString& line : lines) {
+        room -= ShownLines(line);
+        if (room < 0) break;
+        shown << line;
+    }
+    shown << QStringLiteral("... (the whole text under Show Details)") << QString() << lines.back();
+    return shown.join(QLatin1Char('\n'));
+}
+
 int ShowBox(const QString& text, const QString& title, int flags, QWidget* owner) {
     QMessageBox box(owner);
     box.setWindowTitle(title);
-    box.setText(text);
+    const QString shortened = ShortenedText(text);
+    if (shortened.isEmpty()) {
+        box.setText(text);
+    } else {
+        box.setText(shortened);
+        box.setDetailedText(text);
+    }
     if (flags & MB_ICONSTOP)
         box.setIcon(QMessageBox::Critical);
     else if (flags & MB_ICONINFORMATION)

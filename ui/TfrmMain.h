@@ -196,6 +196,17 @@ public:
     // Tables of the current run whose converter ended by a failure outside
     // its rows, each with the reason; the run's last box names them.
     std::vector<std::pair<std::string, std::string>> FailedTables;
+    // Rows of the current run that were given up one by one because their
+    // work failed, per table in the order of the first such failure: how
+    // many, the first reason, and the access-log days that could not be read.
+    struct NotConvertedRows {
+        std::string table;
+        long long count = 0;
+        std::string firstReason;
+        std::vector<std::string> skippedDays;   // the first few
+        long long daysSkipped = 0;
+    };
+    std::vector<NotConvertedRows> NotConverted;
 
     // ---- schema step (conversion/SchemaAlignment.cpp) ----
     // The table names of the template and of the destination while the step runs.

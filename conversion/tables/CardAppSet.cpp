@@ -6,6 +6,7 @@
 #include "conversion/tables/CardAppSet.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "conversion/ConverterLoop.h"
 #include "ui/TfrmMain.h"
@@ -80,19 +81,29 @@ void TfrmMain::ConvertCardAppSet() {
             loop.OpenDeviceGate();
             loop.OpenLookup(adqCard, " SELECT * FROM CardData ", false);
             loop.OpenSource(CardAppSetSourceStatement());
+            // The gate's devices, counted when a whole card fails.
+            long long devices = -1;
             loop.ForEachRow([&] {
                 const std::string cardNo = NormalisedCardNumber(adqMain.FieldByName("CardNo").AsString());
                 if (!Locate1(adqCard, "CardNo", cardNo)) return;
-                // One card's rows only, so that each existence test searches
-                // this card alone however large CardAppSet grows.
-                loop.OpenWriteCursor(adqCardAppSet, CardAppSetStatement(cardNo));
-                const AppSetString appSets(loop.Text("AppSetData"));
+                std::optional<AppSetString> appSets;
+                try {
+                    // One card's rows only, so that each existence test searches
+                    // this card alone however large CardAppSet grows.
+                    loop.OpenWriteCursor(adqCardAppSet, CardAppSetStatement(cardNo));
+                    appSets.emplace(loop.Text("AppSetData"));
+                } catch (...) {
+                    // None of the card's rows can be written.
+                    if (devices < 0) devices = adqDeviceUnit.RecordCount();
+                    loop.RowsFailed("card " + cardNo, CurrentExceptionText(), devices);
+                    return;
+                }
                 for (adqDeviceUnit.First(); !adqDeviceUnit.Eof(); adqDeviceUnit.Next()) {
                     std::string deviceNo;
                     try {
                         const db::Field& device = adqDeviceUnit.FieldByName("DeviceNo");
                         deviceNo = device.AsString();
-                        const std::string appSetNo = appSets.Number(device.AsInteger());
+                        const std::string appSetNo = appSets->Number(device.AsInteger());
                         if (!Locate3(adqCardAppSet, "CardNo", "DeviceNo", "AppSetNo", cardNo, deviceNo,
                                      appSetNo)) {
                             adqCardAppSet.Append();
@@ -102,7 +113,7 @@ void TfrmMain::ConvertCardAppSet() {
                             adqCardAppSet.Post();
                         }
                     } catch (...) {
-                        loop.Log("card " + cardNo + " device " + deviceNo, CurrentExceptionText());
+                        loop.RowsFailed("card " + cardNo + " device " + deviceNo, CurrentExceptionText());
                         CancelPendingChange(adqCardAppSet);
                     }
                 }

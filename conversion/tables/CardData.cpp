@@ -57,7 +57,7 @@ void TfrmMain::ConvertCardData() {
                         }
                     });
                 } catch (...) {
-                    loop.Log("card " + cardNo, CurrentExceptionText());
+                    loop.RowsFailed("card " + cardNo, CurrentExceptionText());
                 }
             });
         },

@@ -19,7 +19,7 @@ void TfrmMain::ConvertDepartmentData() {
                         adqDepartment.FieldByName("Description").SetAsString(name);
                     });
                 } catch (...) {
-                    loop.Log("department " + no, CurrentExceptionText());
+                    loop.RowsFailed("department " + no, CurrentExceptionText());
                 }
             });
         },

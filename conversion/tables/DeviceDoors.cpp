@@ -26,10 +26,10 @@ bool IsNumberLiteral(const std::string& text) {
     return i == text.size();
 }
 
-// Appends one row through `query` when the table it is open on is empty,
-// `setFields` filling it; a row refused is logged as `what` and its pending
-// change dropped.
-void SeedIfEmpty(ConverterLoop& loop, db::Query& query, const std::string& what,
+// Appends one row through `query` when `table`, which it is open on, is
+// empty, `setFields` filling it; a row refused is counted as `what` and its
+// pending change dropped.
+void SeedIfEmpty(ConverterLoop& loop, db::Query& query, const std::string& table, const std::string& what,
                  const std::function<void()>& setFields) {
     if (!query.IsEmpty()) return;
     try {
@@ -37,7 +37,7 @@ void SeedIfEmpty(ConverterLoop& loop, db::Query& query, const std::string& what,
         setFields();
         query.Post();
     } catch (...) {
-        loop.Log(what, CurrentExceptionText());
+        loop.RowsFailed(what, CurrentExceptionText(), 1, table);
         CancelPendingChange(query);
     }
 }
@@ -121,13 +121,14 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
                 chk.Post();
                 used.Mark(doorNo);
             } catch (...) {
-                loop.Log("door " + std::to_string(channel) + " of device " + deviceNo,
-                         CurrentExceptionText());
+                loop.RowsFailed("door " + std::to_string(channel) + " of device " + deviceNo,
+                                CurrentExceptionText(), 1, "DoorUnit");
                 CancelPendingChange(chk);
             }
         }
     } catch (...) {
-        loop.Log("doors of controller " + key, CurrentExceptionText());
+        // None of the four doors was written.
+        loop.RowsFailed("doors of controller " + key, CurrentExceptionText(), 4, "DoorUnit");
         CancelPendingChange(chk);
     }
 }
@@ -137,13 +138,13 @@ void SeedMap(TfrmMain& form, ConverterLoop& loop) {
     try {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM MapData ", false);
-        SeedIfEmpty(loop, chk, "map 1", [&] {
+        SeedIfEmpty(loop, chk, "MapData", "map 1", [&] {
             chk.FieldByName("MapNo").SetAsString("1");
             chk.FieldByName("MapName").SetAsString("Map #01");
             chk.FieldByName("Description").SetAsString("Map #01");
         });
     } catch (...) {
-        loop.Log("MapData", CurrentExceptionText());
+        loop.RowsFailed("map 1", CurrentExceptionText(), 1, "MapData");
     }
     chk.Close();
 }
@@ -153,7 +154,7 @@ void SeedPortAndFillDevices(TfrmMain& form, ConverterLoop& loop) {
     try {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM DevicePort ORDER BY DevicePortNo ", false);
-        SeedIfEmpty(loop, chk, "port 1", [&] {
+        SeedIfEmpty(loop, chk, "DevicePort", "port 1", [&] {
             const char* const com1 = "COM1:19200,e,8,1";
             chk.FieldByName("DevicePortNo").SetAsString("1");
             chk.FieldByName("DevicePortName").SetAsString(com1);

@@ -58,7 +58,7 @@ void TfrmMain::ConvertDeviceUnit() {
                         adqDeviceUnit.FieldByName("APBEvenMove").SetAsString("0");
                     });
                 } catch (...) {
-                    loop.Log("device " + key, CurrentExceptionText());
+                    loop.RowsFailed("device " + key, CurrentExceptionText());
                 }
                 // Also after a failed write: a device found but not updated
                 // still gets its doors.

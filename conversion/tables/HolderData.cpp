@@ -111,7 +111,7 @@ void TfrmMain::ConvertHolderData() {
                         ConvertHolderPhoto();
                     });
                 } catch (...) {
-                    loop.Log("holder " + key, CurrentExceptionText());
+                    loop.RowsFailed("holder " + key, CurrentExceptionText());
                 }
             });
         },

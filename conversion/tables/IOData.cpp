@@ -41,38 +41,44 @@ const char* const kDayWindowStatement =
 struct Readers {
     std::array<bool, kLastDevice + 1> devices{};
     std::array<std::array<int, kLastChannel + 1>, kLastDevice + 1> doors{};
+    // Some of them could not be read.
+    bool incomplete = false;
 };
 
 bool Within(long long value, int last) { return value >= 0 && value <= last; }
 
 // Reads every row of `table` through `query` with `readRow`. A row that
 // cannot be read is passed over; a load that fails part-way keeps what it
-// has read; the query is closed either way.
-void LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
+// has read; the query is closed either way. False when anything could not
+// be read (logged, and the first reason kept for the run's last box).
+bool LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
                const std::function<void()>& readRow) {
+    bool whole = true;
     try {
         loop.OpenLookup(query, WriteCursorStatement(table));
         for (; !query.Eof(); query.Next()) {
             try {
                 readRow();
             } catch (...) {
-                loop.Log(table + " row " + std::to_string(query.RecNo() + 1),
-                         CurrentExceptionText());
+                whole = false;
+                loop.RowsFailed(table + " row " + std::to_string(query.RecNo() + 1), CurrentExceptionText(), 0);
             }
         }
     } catch (...) {
-        loop.Log(table, CurrentExceptionText());
+        whole = false;
+        loop.RowsFailed(table, CurrentExceptionText(), 0);
     }
     query.Close();
+    return whole;
 }
 
 Readers LoadReaders(ConverterLoop& loop, db::Query& devices, db::Query& doors) {
     Readers readers;
-    LoadTable(loop, devices, "DeviceUnit", [&] {
+    readers.incomplete |= !LoadTable(loop, devices, "DeviceUnit", [&] {
         const long long device = devices.FieldByName("DeviceNo").AsInteger();
         if (Within(device, kLastDevice)) readers.devices[device] = true;
     });
-    LoadTable(loop, doors, "DoorUnit", [&] {
+    readers.incomplete |= !LoadTable(loop, doors, "DoorUnit", [&] {
         const long long device = doors.FieldByName("DeviceNo").AsInteger();
         const long long channel = doors.FieldByName("DoorChannel").AsInteger();
         const long long door = doors.FieldByName("DoorNo").AsInteger();
@@ -90,7 +96,8 @@ db::DateTime DayOf(db::DateTime moment) {
 
 // The write cursor on one day of the destination's events, reopened when an
 // event of another day comes. A day whose window cannot be opened has its
-// events skipped, said once on stderr; the next day opens its own window.
+// events skipped, said once in the log and named in the run's last box; the
+// next day opens its own window.
 class DayWindow {
 public:
     DayWindow(ConverterLoop& loop, db::Query& query) : loop_(loop), query_(query) {}
@@ -109,9 +116,7 @@ public:
             open_ = true;
         } catch (...) {
             open_ = false;
-            loop_.Log("day " + day.ToIso(),
-                      "the day's rows could not be read, its events are skipped: " +
-                          CurrentExceptionText());
+            loop_.DaySkipped(day.ToIso(), CurrentExceptionText());
         }
         return open_;
     }
@@ -143,7 +148,10 @@ void TfrmMain::ConvertIOData() {
             DayWindow window(loop, adqIOData);
             loop.ForEachRow([&] {
                 const db::DateTime day = DayOf(adqMain.FieldByName("IODate").AsDateTime());
-                if (!emptied && !window.Serve(day)) return;
+                if (!emptied && !window.Serve(day)) {
+                    loop.CountNotConverted();
+                    return;
+                }
 
                 const ReaderGate gate = ParseGate(loop.Text("IOGateNo"));
                 if (gate.device < 1 || gate.device > 99 || gate.channel < 1 || gate.channel > 8)
@@ -151,7 +159,11 @@ void TfrmMain::ConvertIOData() {
                 // Channels 1 to 4 are the entry readers of doors 1 to 4, 5 to 8 their exit readers.
                 const bool exit = gate.channel > 4;
                 const int door = readers.doors[gate.device][exit ? gate.channel - 4 : gate.channel];
-                if (!readers.devices[gate.device] || door <= 0) return;
+                if (!readers.devices[gate.device] || door <= 0) {
+                    // A device or door that could not be read is no reason of the event's own.
+                    if (readers.incomplete) loop.CountNotConverted();
+                    return;
+                }
 
                 const std::string holderNo = loop.Text("JobTitle");
                 if (loop.Text("HolderNo") == "????" || !Locate1(adqHolder, "HolderNo", holderNo))

@@ -107,8 +107,8 @@ void TfrmMain::ConvertKV480Door() {
                     } catch (...) {
                         // The door is abandoned (its pending change cancelled); the
                         // next door of the same controller goes on.
-                        loop.Log("device " + deviceNo + " door " + std::to_string(door),
-                                 CurrentExceptionText());
+                        loop.RowsFailed("device " + deviceNo + " door " + std::to_string(door),
+                                        CurrentExceptionText());
                     }
                 }
             });

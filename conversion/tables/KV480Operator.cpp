@@ -62,7 +62,7 @@ void TfrmMain::ConvertKV480Operator() {
                     try {
                         ConvertSlot(*this, loop, s);
                     } catch (...) {
-                        loop.Log(
+                        loop.RowsFailed(
                             "row " + std::to_string(loop.Counter()) + " slot " + std::to_string(s),
                             CurrentExceptionText());
                     }

@@ -42,6 +42,26 @@ TEST(ConverterPieces, TextValueTrimsControlBytesAndBlanksOnly) {
     for (const Case& c : cases) EXPECT_EQ(TrimText(c.in), c.out) << c.in;
 }
 
+// What a box shows of a failure's reason: the statement and the folders go,
+// the server's diagnostics stay, and a long reason is cut.
+TEST(ConverterPieces, ShortReasonKeepsWhatFailedWithoutTheStatement) {
+    const struct {
+        std::string reason, shown;
+    } cases[] = {
+        {"statement refused on /tmp/x/Other.mdb: no such table: IOData [ SELECT IOData.*,HolderData.JobTitle FROM IOData ]",
+         "statement refused on Other.mdb: no such table: IOData"},
+        {"db1 on host: statement refused: TRUNCATE TABLE DepartmentData: [42000] [FreeTDS][SQL Server]Cannot "
+         "truncate table 'DepartmentData'",
+         "db1 on host: statement refused: [42000] [FreeTDS][SQL Server]Cannot truncate table 'DepartmentData'"},
+        {"srv: cannot fetch the rows of SELECT * FROM T: [08S01] link lost", "srv: cannot fetch the rows: [08S01] link lost"},
+        {"no field \"No4\" in IOData", "no field \"No4\" in IOData"},
+        {"login refused [28000]", "login refused [28000]"},
+        {"line one\nline two", "line one line two"},
+        {std::string(200, 'x'), std::string(110, 'x') + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShortReason(c.reason), c.shown) << c.reason;
+}
+
 TEST(ConverterPieces, StatementsAreByteForByte) {
     EXPECT_EQ(EmptyingStatement("CardData", false), " DELETE FROM CardData ");
     EXPECT_EQ(EmptyingStatement("CardData", true), " TRUNCATE TABLE CardData ");

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "tests/support/RealBox.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -49,6 +50,29 @@ TEST(MessageBox, ATopMostWindowIsRestoredWhenTheBoxFails) {
     EXPECT_ANY_THROW(AppMessageBox("x", "y", MB_OK));
     SetMessageBoxSink({});
     EXPECT_TRUE(OnTop(progress));
+}
+
+// A text far taller than a screen: the box shows its first lines and its
+// last one, the whole text is under Show Details, and OK stays in reach.
+TEST(MessageBox, ALongTextKeepsTheBoxOnASmallScreen) {
+    QStringList lines{QStringLiteral("Heading:")};
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("Table%1: a reason long enough to wrap once the box is narrow, as reasons are").arg(i);
+    lines << QStringLiteral("The last line");
+    const QString text = lines.join(QLatin1Char('\n'));
+
+    const SeenBox seen = AnswerRealBox([&] { AppMessageBox(text, "System Message", MB_OK | MB_ICONSTOP); });
+
+    EXPECT_TRUE(seen.FitsASmallScreen()) << seen.size.width() << " x " << seen.size.height();
+    EXPECT_TRUE(seen.buttonInReach);
+    EXPECT_TRUE(seen.text.startsWith("Heading:\nTable1: ")) << seen.text.toStdString();
+    EXPECT_TRUE(seen.text.endsWith("\nThe last line")) << seen.text.toStdString();
+    EXPECT_EQ(seen.details, text);
+
+    // A short text is shown whole, without details.
+    const SeenBox small = AnswerRealBox([&] { AppMessageBox("OK!!", "System Message", MB_OK); });
+    EXPECT_EQ(small.text, "OK!!");
+    EXPECT_EQ(small.details, "");
 }
 
 }  // namespace

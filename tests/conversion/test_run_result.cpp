@@ -1,0 +1,310 @@
+// The run's last box as the operator meets it when work failed: rows given up
+// one by one are counted per table and named with their first reason, the
+// box stays within a small screen, and every logged line is in the run's log
+// file, which the box names.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "conversion/ConverterLoop.h"
+#include "conversion/RunLog.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/RealBox.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
+
+namespace {
+
+using fixtures::FixtureFolder;
+using fixtures::QueryValue;
+
+const char* const kLogLine = "The log of this run: ";
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// `count` rows made by `insert`, in which i runs from 1 to count.
+std::string Repeated(int count, const std::string& insert) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(count) + ") " + insert + ";";
+}
+
+// Device 3 with door 7 on channel 1, holder H1 and card C1 in the new database.
+const char* const kReaders =
+    "INSERT INTO DeviceUnit (DeviceNo) VALUES (3);"
+    "INSERT INTO DoorUnit (DoorNo, DeviceNo, DoorChannel) VALUES (7, 3, 1);"
+    "INSERT INTO HolderData (HolderNo) VALUES ('H1');"
+    "INSERT INTO CardData (CardNo) VALUES ('C1');";
+
+std::string Event(const std::string& date, const std::string& time) {
+    return "INSERT INTO IOData VALUES ('" + date + "', '" + time + "', '3-1', 'H1', 'C1');";
+}
+
+class RunResult : public ::testing::Test {
+protected:
+    void SetUp() override { window.btnEngClick(); }
+    void TearDown() override { FreeProgressWindow(); }
+
+    void Convert(const std::string& oldSql, const std::string& newSql,
+                 std::initializer_list<std::string> tables) {
+        oldPath = folder.CreateOld(oldSql);
+        newPath = folder.CreateNew(newSql);
+        fixtures::PointWindowAt(window, oldPath, newPath);
+        fixtures::TickOnly(window, tables);
+        window.btnExchang->click();
+    }
+    // The text of the one box the run showed.
+    std::string BoxText() const {
+        EXPECT_EQ(boxes->boxes.size(), 1u);
+        return boxes->boxes.empty() ? "" : boxes->boxes.back().text.toStdString();
+    }
+    // The log file that the box names; "" when it names none.
+    std::string NamedLog(const std::string& text) const {
+        const std::size_t at = text.find(kLogLine);
+        return at == std::string::npos ? "" : text.substr(at + std::strlen(kLogLine));
+    }
+
+    FixtureFolder folder;
+    TfrmMain window;
+    std::optional<MessageBoxRecorder> boxes{std::in_place};
+    std::string oldPath;
+    std::string newPath;
+};
+
+struct RowFailure {
+    const char* name;
+    std::string oldSql;
+    std::string newSql;
+    std::string table;      // the one table ticked
+    std::string line;       // the box's line of the table
+    std::string reason;     // a piece of its first reason
+    std::string written;    // what the new database holds afterwards (a count)
+    std::string expected;
+};
+
+class RowFailures : public RunResult, public ::testing::WithParamInterface<RowFailure> {};
+
+TEST_P(RowFailures, AreCountedAndNamedInsteadOfOk) {
+    const RowFailure& c = GetParam();
+    const std::string table = c.table;
+    Convert(c.oldSql, c.newSql, {table});
+
+    const std::string text = BoxText();
+    EXPECT_EQ(boxes->boxes[0].title, "System Message");
+    EXPECT_EQ(boxes->boxes[0].flags, 0x10);
+    EXPECT_EQ(text.rfind("Rows not converted:\n\n" + c.line, 0), 0u) << text;
+    const std::string line = text.substr(0, text.find('\n', text.find(c.line)));
+    EXPECT_NE(line.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(line.find(" ["), std::string::npos) << "no statement in the box: " << text;
+    EXPECT_EQ(QueryValue(newPath, c.written), c.expected);
+
+    // The box names the run's own log file, which holds the failures.
+    const std::string log = NamedLog(text);
+    ASSERT_FALSE(log.empty()) << text;
+    EXPECT_EQ(log.rfind(RunLog::Folder() + "/", 0), 0u) << log;
+    const std::string logged = FileText(log);
+    EXPECT_NE(logged.find("velk2mardon: " + c.line.substr(0, c.line.find(':')) + ": "), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+}
+
+// A text one character longer than UserData.UserName takes.
+const std::string kLongName(41, 'N');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowFailures,
+    ::testing::Values(
+        RowFailure{"UserNameLongerThanTheColumn",
+                   "INSERT INTO UserRightsData VALUES ('u1', '" + kLongName + "', 'p');"
+                   "INSERT INTO UserRightsData VALUES ('u2', 'Ann', 'p');",
+                   "", "UserData", "UserData: 1 not converted; first: row 1: ",
+                   "cannot store a text of 41 characters", "SELECT group_concat(UserID) FROM UserData",
+                   "u2"},
+        RowFailure{"HoldersWithoutAName",
+                   "ALTER TABLE HolderData DROP COLUMN HolderName;" +
+                       Repeated(200, "INSERT INTO HolderData (HolderNo, JobTitle) "
+                                     "SELECT printf('%03d', i), printf('J%03d', i) FROM n"),
+                   "", "HolderData", "HolderData: 200 not converted; first: holder 001: ", "HolderName",
+                   "SELECT count(*) FROM HolderData", "0"},
+        RowFailure{"EventsWithoutAGate",
+                   "ALTER TABLE IOData DROP COLUMN IOGateNo;" +
+                       Repeated(50, "INSERT INTO IOData (IODate, IOTime, HolderNo, CardNo) "
+                                    "SELECT '2026-11-02', printf('08:00:%02d', i), 'H1', 'C1' FROM n"),
+                   "", "IOData", "IOData: 50 not converted; first: row 1: ", "IOGateNo",
+                   "SELECT count(*) FROM IOData", "0"},
+        // A new database of the earlier release: its IOData has no No4.
+        RowFailure{"EventsForANewDatabaseWithoutNo4",
+                   "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("2026-11-02", "08:00:00") +
+                       Event("2026-11-03", "09:00:00"),
+                   std::string(kReaders) + "ALTER TABLE IOData DROP COLUMN No4;", "IOData",
+                   "IOData: 2 not converted; first: row 1: ", "No4", "SELECT count(*) FROM IOData", "0"},
+        // Without the doors, no event finds its door: that is no rule's skip.
+        RowFailure{"EventsWhenTheDoorsCannotBeRead",
+                   "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("2026-11-02", "08:00:00") +
+                       Event("2026-11-03", "09:00:00"),
+                   std::string(kReaders) + "DROP TABLE DoorUnit;", "IOData",
+                   "IOData: 2 not converted; first: DoorUnit: ", "no such table", "SELECT count(*) FROM IOData",
+                   "0"},
+        // Two controllers whose four doors each cannot be written: the
+        // devices are, their doors are counted.
+        RowFailure{"DoorsOfDevicesWithoutAColumn",
+                   "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) "
+                   "VALUES (1, 'A', 'KV480X', 1);"
+                   "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) "
+                   "VALUES (2, 'B', 'KV480Y', 1);",
+                   "ALTER TABLE DoorUnit DROP COLUMN AttendanceSelect;", "DeviceUnit",
+                   "DoorUnit: 8 not converted; first: door 1 of device 1: ", "AttendanceSelect",
+                   "SELECT count(*) FROM DeviceUnit", "2"},
+        // Two cards of a known holder, two devices, and no CardAppSet table.
+        RowFailure{"CardApplicationSetsWithoutTheirTable",
+                   "INSERT INTO HolderData (HolderNo, AppSetData) VALUES ('H1', '0102');"
+                   "INSERT INTO CardData VALUES ('101', 'A', 'H1');"
+                   "INSERT INTO CardData VALUES ('102', 'B', 'H1');",
+                   "INSERT INTO DeviceUnit (DeviceNo) VALUES (1);"
+                   "INSERT INTO DeviceUnit (DeviceNo) VALUES (2);"
+                   "INSERT INTO CardData (CardNo) VALUES ('101');"
+                   "INSERT INTO CardData (CardNo) VALUES ('102');"
+                   "DROP TABLE CardAppSet;",
+                   "CardAppSet", "CardAppSet: 4 not converted; first: card 101: ", "no such table",
+                   "SELECT count(*) FROM sqlite_master WHERE name = 'CardAppSet'", "0"},
+        // IOData a view that cannot read a stored event of 3 November: that
+        // day's window fails, its three events are skipped, the other days'
+        // events are written.
+        RowFailure{"EventsOfADayThatCannotBeRead",
+                   "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("2026-11-02", "08:00:00") +
+                       Event("2026-11-03", "08:00:00") + Event("2026-11-03", "09:00:00") +
+                       Event("2026-11-03", "10:00:00") + Event("2026-11-04", "08:00:00"),
+                   std::string(kReaders) +
+                       "DROP TABLE IOData;"
+                       "CREATE TABLE IOLog (DeviceNo INT, DoorNo INT, CardNo VARCHAR(20), HolderNo VARCHAR(20), "
+                       "IODate DATETIME, IOTime VARCHAR(8), IOStatus VARCHAR(2), No4 SMALLINT);"
+                       "INSERT INTO IOLog (IODate, IOTime, No4) VALUES ('2026-11-03', '00:00:00', -1);"
+                       "CREATE VIEW IOData AS SELECT DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, "
+                       "IOStatus, CASE WHEN No4 < 0 THEN abs(-9223372036854775807 - 1) ELSE No4 END AS No4 "
+                       "FROM IOLog;"
+                       "CREATE TRIGGER IODataInsert INSTEAD OF INSERT ON IOData BEGIN INSERT INTO IOLog "
+                       "VALUES (NEW.DeviceNo, NEW.DoorNo, NEW.CardNo, NEW.HolderNo, NEW.IODate, NEW.IOTime, "
+                       "NEW.IOStatus, NEW.No4); END;",
+                   "IOData",
+                   "IOData: 3 not converted; day 2026-11-03 could not be read; first: day 2026-11-03: ",
+                   "cannot read rows", "SELECT count(*) FROM IOLog", "3"}),
+    [](const ::testing::TestParamInfo<RowFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(RunResult, ThousandsOfFailuresGiveOneLinePerTable) {
+    Convert("ALTER TABLE HolderData DROP COLUMN HolderName;" +
+                Repeated(2000, "INSERT INTO HolderData (HolderNo, JobTitle) "
+                               "SELECT printf('%04d', i), '' FROM n") +
+                "INSERT INTO UserRightsData VALUES ('u1', '" + kLongName + "', 'p');",
+            "", {"HolderData", "UserData"});
+
+    const std::string text = BoxText();
+    EXPECT_EQ(text.rfind("Rows not converted:\n\nHolderData: 2000 not converted; first: holder 0001: ", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\nUserData: 1 not converted; first: row 1: "), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+}
+
+// A failure that cost no row is in the log only: with no event to place,
+// doors that cannot be read lose nothing.
+TEST_F(RunResult, AFailureThatCostNoRowLeavesOk) {
+    Convert("", "DROP TABLE DoorUnit;", {"IOData"});
+    EXPECT_EQ(BoxText(), "OK!!");
+}
+
+// The rows that Cancel kept from being converted are no failures, and the
+// box after Cancel stays as it was.
+TEST_F(RunResult, CancelKeepsItsBox) {
+    const std::string holders = Repeated(20, "INSERT INTO HolderData (HolderNo, JobTitle) "
+                                             "SELECT printf('%03d', i), '' FROM n");
+    oldPath = folder.CreateOld("ALTER TABLE HolderData DROP COLUMN HolderName;" + holders +
+                               "INSERT INTO CardData VALUES ('1', 'A', '001');"
+                               "INSERT INTO CardData VALUES ('2', 'B', '002');");
+    newPath = folder.CreateNew();
+    fixtures::PointWindowAt(window, oldPath, newPath);
+    fixtures::TickOnly(window, {"HolderData", "CardData"});
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (frmProcess == nullptr || !frmProcess->isVisible() || frmProcess->prbMain->maximum() != 2) return;
+        cancel.stop();
+        frmProcess->btnCancel->click();
+    });
+    cancel.start();
+    window.btnExchang->click();
+
+    ASSERT_FALSE(cancel.isActive());
+    EXPECT_EQ(BoxText(), "OK!!");
+    EXPECT_EQ(window.NotConverted.size(), 1u);   // the holders failed all the same
+}
+
+// An old database of another product: every table is missing. The box
+// gives one short line per table, without the statements, and stays within
+// a 1024 x 768 screen with its button in reach.
+TEST_F(RunResult, EveryTableMissingGivesABoxThatFitsASmallScreen) {
+    const std::string other = folder.Create("Other.mdb", "CREATE TABLE Something (x INT);");
+    newPath = folder.CreateNew();
+    fixtures::PointWindowAt(window, other, newPath);
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData", "CardData", "DeviceUnit", "CardAppSet", "Timer",
+                                "TimeZone", "HolidayDataType", "KV480Operator", "KV480Door", "KV480AppSet",
+                                "KV480DiSet", "KV480DoSet", "KV480Flow", "IOData", "UserData", "ModuleUnit"});
+    window.btnExchang->click();
+
+    const std::string text = BoxText();
+    std::istringstream lines(text);
+    std::string line;
+    int tables = 0;
+    while (std::getline(lines, line)) {
+        if (line.find(": ") == std::string::npos || line.rfind(kLogLine, 0) == 0) continue;
+        ++tables;
+        EXPECT_LT(line.size(), 140u) << line;
+        EXPECT_EQ(line.find("SELECT"), std::string::npos) << line;
+    }
+    EXPECT_EQ(tables, 17) << text;
+    const std::string log = NamedLog(text);
+    ASSERT_FALSE(log.empty()) << text;
+    EXPECT_NE(FileText(log).find("SELECT"), std::string::npos) << "the statements are in the log";
+
+    // The same run with the real box.
+    boxes.reset();
+    const SeenBox seen = AnswerRealBox([&] { window.btnExchang->click(); });
+    EXPECT_TRUE(seen.FitsASmallScreen()) << seen.size.width() << " x " << seen.size.height();
+    EXPECT_TRUE(seen.buttonInReach);
+    EXPECT_TRUE(seen.text.contains(QString::fromStdString(kLogLine))) << seen.text.toStdString();
+}
+
+// Where no log file can be written, the log goes to stderr alone and the box
+// names no file.
+TEST_F(RunResult, WithoutALogFileTheBoxNamesNone) {
+    const std::string dataHome = qEnvironmentVariable("XDG_DATA_HOME").toStdString();
+    const std::string blocked = folder.Path("not-a-folder");
+    std::ofstream(blocked) << "a file where the data folder would be";
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(blocked));
+
+    testing::internal::CaptureStderr();
+    Convert("INSERT INTO UserRightsData VALUES ('u1', '" + kLongName + "', 'p');", "", {"UserData"});
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+
+    const std::string text = BoxText();
+    EXPECT_EQ(text.rfind("Rows not converted:\n\nUserData: 1 not converted", 0), 0u) << text;
+    EXPECT_EQ(NamedLog(text), "") << text;
+    EXPECT_NE(stderrText.find("velk2mardon: UserData: row 1: cannot store a text of 41 characters"),
+              std::string::npos)
+        << stderrText;
+}
+
+}  // namespace
