@@ -289,11 +289,37 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
             throw DbError("cannot update " + table_ + ": " + std::to_string(n) +
                           " rows hold the values of the row being changed");
     }
-    const long long n =
-        backend.ExecuteFor("UPDATE " + backend.QuoteIdentifier(table_) + " SET " + set + where, params, targets);
+    // Where the server may change the row (a trigger, a default), it is read
+    // back by its key in the same request.
+    Params readParams;
+    ParamColumns readTargets;
+    const std::string table = backend.QuoteIdentifier(table_);
+    const std::string readWhere =
+        backend.StoresAsGiven(table_) ? std::string() : KeyCondition(backend, values, readParams, readTargets);
+    const std::string update = "UPDATE " + table + " SET " + set + where;
+    long long n = 0;
+    RowSet stored;
+    const bool read = !readWhere.empty() && backend.ChangeAndRead(update, params, targets, "SELECT * FROM " + table + readWhere,
+                                                                   readParams, readTargets, n, stored);
+    if (!read) n = backend.ExecuteFor(update, params, targets);
     if (n != 1 && n != -1)
         throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)");
-    ReadBack(backend, values);   // no-op unless the row can be found again by key
+    // The row holds what the database stored.
+    for (size_t c = 0; c < columns_.size(); ++c)
+        if (changed[c]) backend.AsStored(columns_[c], values[c]);
+    if (read && stored.rows.size() == 1 && stored.columns.size() == columns_.size()) values = std::move(stored.rows[0]);
+}
+
+std::string Query::KeyCondition(const Backend& backend, const std::vector<Variant>& values, Params& params,
+                                ParamColumns& targets) const {
+    std::string where;
+    for (int c : keyColumns_) {
+        if (values[c].isNull()) return {};
+        where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name) + " = ?";
+        params.emplace_back("", values[c]);
+        targets.push_back(&columns_[c]);
+    }
+    return where;
 }
 
 void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed) {
@@ -316,6 +342,22 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         insertBackend_ = &backend;
         insertChanged_ = changed;
     }
+    // Where the database may add to the row, it is read back in the same
+    // request as the INSERT when the backend can: by the identity the
+    // INSERT gave, else by its key.
+    const bool asGiven = backend.StoresAsGiven(table_);
+    const std::string table = backend.QuoteIdentifier(table_);
+    const auto identity = std::find_if(columns_.begin(), columns_.end(),
+                                       [](const ColumnInfo& c) { return c.type == FieldType::AutoInc; });
+    Params readParams;
+    ParamColumns readTargets;
+    std::string readWhere;
+    if (!asGiven && backend.RowIdColumn().empty()) {
+        if (identity != columns_.end() && !backend.InsertedIdentity().empty())
+            readWhere = " WHERE " + backend.QuoteIdentifier(identity->name) + " = " + backend.InsertedIdentity();
+        else
+            readWhere = KeyCondition(backend, values, readParams, readTargets);
+    }
     // The row's values are lent to the statement and given back after it,
     // failed or not: a posted row is not copied on its way to the database.
     for (size_t c = 0; c < columns_.size(); ++c) {
@@ -328,21 +370,32 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         for (size_t c = 0; c < columns_.size() && p < params.size(); ++c)
             if (changed[c]) values[c] = std::move(params[p++].second);
     };
+    RowSet stored;
+    bool read = false;
     try {
-        backend.ExecuteFor(insertSql_, params, targets);
+        long long n = 0;
+        read = !readWhere.empty() && backend.ChangeAndRead(insertSql_, params, targets, "SELECT * FROM " + table + readWhere,
+                                                           readParams, readTargets, n, stored);
+        if (!read) backend.ExecuteFor(insertSql_, params, targets);
     } catch (...) {
         giveBack();
         throw;
     }
     giveBack();
+    for (size_t c = 0; c < columns_.size(); ++c)
+        if (changed[c]) backend.AsStored(columns_[c], values[c]);
     // Read back what the database stored: defaults and identity values.
     const Variant id = backend.LastInsertId();
-    // A table that adds nothing to a row stores the values as they were set.
-    if (backend.StoresAsGiven(table_)) {
+    if (read) {
+        if (stored.rows.size() == 1 && stored.columns.size() == columns_.size()) values = std::move(stored.rows[0]);
         if (byRowId_) rowIds_.push_back(id);
         return;
     }
-    const std::string table = backend.QuoteIdentifier(table_);
+    // A table that adds nothing to a row stores the values as they were set.
+    if (asGiven) {
+        if (byRowId_) rowIds_.push_back(id);
+        return;
+    }
     try {
         if (!backend.RowIdColumn().empty() && !id.isNull()) {
             const std::string rowId = backend.RowIdColumn();
@@ -360,22 +413,12 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
             std::string where;
             Params keyParams;
             ParamColumns keyTargets;
-            const auto identity = std::find_if(columns_.begin(), columns_.end(),
-                                               [](const ColumnInfo& c) { return c.type == FieldType::AutoInc; });
             if (identity != columns_.end() && !id.isNull()) {
                 where = " WHERE " + backend.QuoteIdentifier(identity->name) + " = ?";
                 keyParams.emplace_back("", id);
                 keyTargets.push_back(&*identity);
-            } else if (!keyColumns_.empty()) {
-                for (int c : keyColumns_) {
-                    if (values[c].isNull()) {
-                        where.clear();
-                        break;
-                    }
-                    where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name) + " = ?";
-                    keyParams.emplace_back("", values[c]);
-                    keyTargets.push_back(&columns_[c]);
-                }
+            } else {
+                where = KeyCondition(backend, values, keyParams, keyTargets);
             }
             if (!where.empty()) {
                 RowSet stored = backend.SelectFor("SELECT * FROM " + table + where, keyParams, keyTargets);
@@ -387,11 +430,6 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         // The row is stored; it keeps the values that were set.
     }
     if (byRowId_) rowIds_.push_back(id);
-}
-
-void Query::ReadBack(Backend&, std::vector<Variant>&) {
-    // An updated row holds the values that were written; the database adds
-    // nothing to an update (no defaults, no identity values).
 }
 
 void Query::ApplyDelete(int row, const std::vector<Variant>& values) {

@@ -41,13 +41,16 @@ std::string KeyRule(const std::string& table, const std::string& column) {
 }
 
 // The answer to a change: `before` (a trigger's results), then the row that
-// tells the statement's identity (inserts) and count.
-std::string ChangeRule(const std::string& match, const std::string& before, bool insert, int identity = 0) {
+// tells the statement's identity (inserts) and count, then `after` (the row
+// read back in the same batch).
+std::string ChangeRule(const std::string& match, const std::string& before, bool insert, int identity = 0,
+                       const std::string& after = {}) {
     std::string tail = insert ? R"({"rows": {"columns": [{"name": "", "type": "bigint"},
                                    {"name": "", "type": "bigint"}], "rows": [[)" +
                                     std::to_string(identity) + ", 1]]}}"
                               : R"({"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[1]]}})";
-    return R"({"match": ")" + match + R"(", "reply": [)" + before + R"({"count": 1}, )" + tail + "]}";
+    return R"({"match": ")" + match + R"(", "reply": [)" + before + R"({"count": 1}, )" + tail +
+           (after.empty() ? "" : ", " + after) + "]}";
 }
 
 std::string Script(const std::vector<std::string>& rules, const std::string& collation = "SQL_Latin1_General_CP1_CI_AS") {
@@ -144,28 +147,33 @@ TEST_F(SqlServerListener, LocateComparesAsTheColumnsCollation) {
     }
 }
 
+// A posted row is read back in the request that writes it, past what a
+// trigger returns; the local copy then holds what the server stored.
 TEST_F(SqlServerListener, TriggerResultsAreNotTakenForTheStatementsOwn) {
     const std::string trigger = R"({"rows": {"columns": [{"name": "AuditNo", "type": "int"}], "rows": [[0]]}, "inproc": true}, )";
+    const std::string columns = R"([{"name": "Id", "type": "int", "identity": true}, {"name": "Name", "type": "nvarchar", "size": 20}])";
+    auto stored = [&](const std::string& rows) { return R"({"rows": {"columns": )" + columns + R"(, "rows": )" + rows + "}}"; };
     Start(Script({KeyRule("T", "Id"),
-                  R"({"match": "WHERE \\[Id\\] = ", "reply": [{"rows": {"columns": [
-                      {"name": "Id", "type": "int", "identity": true}, {"name": "Name", "type": "nvarchar", "size": 20}],
-                      "rows": [[7, "new"]]}}]})",
-                  R"({"match": "SELECT \\* FROM T", "reply": [{"rows": {"columns": [
-                      {"name": "Id", "type": "int", "identity": true}, {"name": "Name", "type": "nvarchar", "size": 20}],
-                      "rows": [[1, "old"]]}}]})",
-                  ChangeRule("^INSERT", trigger, true, 7), ChangeRule("^UPDATE", trigger, false)}));
+                  ChangeRule("^INSERT", trigger, true, 7, stored(R"([[7, "NEW"]])")),
+                  ChangeRule("^UPDATE", trigger, false, 0, stored(R"([[1, "CHANGED"]])")),
+                  R"({"match": "SELECT \\* FROM T", "reply": [)" + stored(R"([[1, "old"]])") + "]}"}));
     Open(" SELECT * FROM T ");
+    const size_t before = server->Texts().size();
     query.Append();
     query.FieldByName("Name").SetAsString("new");
     query.Post();
     EXPECT_EQ(query.FieldByName("Id").AsInteger(), 7);
-    EXPECT_EQ(Param(ParamsOf("WHERE [Id] = "), 0).second, "7");
+    EXPECT_EQ(query.FieldByName("Name").AsString(), "NEW");   // as the trigger left it
+    EXPECT_NE(server->Texts().back().find("WHERE [Id] = SCOPE_IDENTITY()"), std::string::npos);
 
     query.First();
     query.Edit();
     query.FieldByName("Name").SetAsString("changed");
     EXPECT_NO_THROW(query.Post());
-    EXPECT_EQ(query.FieldByName("Name").AsString(), "changed");
+    EXPECT_EQ(query.FieldByName("Name").AsString(), "CHANGED");
+    const QJsonArray update = ParamsOf("UPDATE");
+    EXPECT_EQ(Param(update, 2).second, "1");   // the key of the row read back
+    EXPECT_EQ(server->Texts().size(), before + 2);   // one request for each post
 }
 
 TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
@@ -189,12 +197,12 @@ TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
     const QJsonArray update = ParamsOf("UPDATE");
     const std::pair<std::string, std::string> expected[] = {
         {"varchar(19)", "2024-01-02T23:59:00"},             // Minute, the new value
-        {"bigint", "2"},                                    // Note
+        {"int", "2"},                                       // Note
         {"varchar(23)", "2024-01-02T10:00:00.007"},         // At, as DATETIME holds it
         {"varchar(19)", "2024-01-02T23:59:00"},             // Minute, the old value
         {"date", "2024-01-02"},                             // Day
         {"datetime2(7)", "2024-01-02 10:00:00.0070000"},    // Stamp
-        {"bigint", "1"},                                    // Note, the old value
+        {"int", "1"},                                       // Note, the old value
     };
     ASSERT_EQ(update.size(), static_cast<int>(std::size(expected)) + 2);
     for (size_t i = 0; i < std::size(expected); ++i) {
