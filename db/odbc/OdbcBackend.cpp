@@ -447,7 +447,10 @@ public:
         const std::string keyword = FirstKeyword(sql);
         const bool insert = keyword == "INSERT";
         const bool change = keyword == "UPDATE" || keyword == "DELETE";
-        if (keyword == "CREATE" || keyword == "ALTER" || keyword == "DROP") declarations_.clear();
+        if (keyword == "CREATE" || keyword == "ALTER" || keyword == "DROP") {
+            declarations_.clear();
+            keys_.clear();
+        }
         std::string text = sql;
         // On SQL Server the identity and the count are read in the same batch:
         // a parameterised statement runs in a scope of its own, which a later
@@ -577,7 +580,18 @@ public:
         return list;
     }
 
+    // Read once per table and connection: a write cursor reopened for every
+    // card or day would otherwise ask each time.
     std::vector<std::string> KeyColumns(const std::string& table) override {
+        const std::string key = AsciiLower(table);
+        const auto known = keys_.find(key);
+        if (known != keys_.end()) return known->second;
+        std::vector<std::string> columns = ReadKeyColumns(table);
+        keys_.emplace(key, columns);
+        return columns;
+    }
+
+    std::vector<std::string> ReadKeyColumns(const std::string& table) {
         Statement stmt = NewStatement();
         const SQLRETURN r = odbc::PrimaryKeys(stmt.get(), table);
         if (!SQL_SUCCEEDED(r)) Fail("cannot read the primary key of " + table, SQL_HANDLE_STMT, stmt.get());
@@ -1072,6 +1086,7 @@ private:
     std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement lent last
     StmtHandle spare_;         // the statement handle kept for the next call; freed before the connection
     std::map<std::string, RowSet> declarations_;   // lower-case table -> its column declarations
+    std::map<std::string, std::vector<std::string>> keys_;   // lower-case table -> its primary-key columns
     std::string databaseCodePage_;   // of the database's collation, as "CP1252"; "" while unknown
 };
 
