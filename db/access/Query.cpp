@@ -275,25 +275,23 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
         params.emplace_back("", values[c]);
         targets.push_back(&columns_[c]);
     }
-    const std::string where = RowCondition(row, original, params, targets);
-    if (keyColumns_.empty() && !byRowId_) {
+    const std::string table = backend.QuoteIdentifier(table_);
+    std::string where = RowCondition(row, original, params, targets);
+    const bool byValues = keyColumns_.empty() && !byRowId_;
+    if (byValues) {
+        // Neither key nor row id: the row is changed only where exactly one
+        // row holds its values, which the same statement makes sure of.
         const long setCount = static_cast<long>(std::count(changed.begin(), changed.end(), true));
         const Params whereParams(params.begin() + setCount, params.end());
         const ParamColumns whereTargets(targets.begin() + setCount, targets.end());
-        const RowSet count = backend.SelectFor("SELECT COUNT(*) FROM " + backend.QuoteIdentifier(table_) + where,
-                                               whereParams, whereTargets);
-        const long long n = count.rows.empty() ? 0 : count.rows[0][0].kind() == Variant::Kind::Integer
-                                                         ? count.rows[0][0].asInt()
-                                                         : std::stoll(count.rows[0][0].toString());
-        if (n != 1)
-            throw DbError("cannot update " + table_ + ": " + std::to_string(n) +
-                          " rows hold the values of the row being changed");
+        where += (where.empty() ? " WHERE " : " AND ") + ("(SELECT COUNT(*) FROM " + table + where + ") = 1");
+        params.insert(params.end(), whereParams.begin(), whereParams.end());
+        targets.insert(targets.end(), whereTargets.begin(), whereTargets.end());
     }
     // Where the server may change the row (a trigger, a default), it is read
     // back by its key in the same request.
     Params readParams;
     ParamColumns readTargets;
-    const std::string table = backend.QuoteIdentifier(table_);
     const std::string readWhere =
         backend.StoresAsGiven(table_) ? std::string() : KeyCondition(backend, values, readParams, readTargets);
     const std::string update = "UPDATE " + table + " SET " + set + where;
@@ -303,7 +301,8 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
                                                                    readParams, readTargets, n, stored);
     if (!read) n = backend.ExecuteFor(update, params, targets);
     if (n != 1 && n != -1)
-        throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)");
+        throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)" +
+                      (byValues ? ", or more than one row holds its values" : ""));
     // The row holds what the database stored.
     for (size_t c = 0; c < columns_.size(); ++c)
         if (changed[c]) backend.AsStored(columns_[c], values[c]);

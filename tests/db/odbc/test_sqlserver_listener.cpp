@@ -187,9 +187,9 @@ TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
                       {"name": "Day", "type": "date"}, {"name": "Stamp", "type": "datetime2", "scale": 7},
                       {"name": "Note", "type": "int"}],
                       "rows": [["2024-01-02 10:00:00.007", "2024-01-02 23:59:00", "2024-01-02", "2024-01-02 10:00:00.0070000", 1]]}}]})",
-                  R"({"match": "SELECT COUNT", "reply": [{"rows": {"columns": [{"name": "n", "type": "int"}], "rows": [[1]]}}]})",
                   ChangeRule("^UPDATE", "", false)}));
     Open(" SELECT * FROM DoorUnit ");
+    const size_t before = server->Texts().size();
     query.Edit();
     query.FieldByName("Note").SetAsInteger(2);
     query.FieldByName("Minute").SetAsString("2024-01-02 23:59:59");   // rounds to the minute within its day
@@ -205,12 +205,16 @@ TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
         {"datetime2(7)", "2024-01-02 10:00:00.0070000"},    // Stamp
         {"int", "1"},                                       // Note, the old value
     };
-    ASSERT_EQ(update.size(), static_cast<int>(std::size(expected)) + 2);
-    for (size_t i = 0; i < std::size(expected); ++i) {
+    // The old values come twice: the same statement makes sure that exactly
+    // one row holds them.
+    ASSERT_EQ(update.size(), static_cast<int>(std::size(expected)) + 5 + 2);
+    for (size_t i = 0; i < std::size(expected) + 5; ++i) {
         const auto [type, value] = Param(update, static_cast<int>(i));
-        EXPECT_EQ(type.substr(0, type.find('(')), expected[i].first.substr(0, expected[i].first.find('('))) << i;
-        EXPECT_EQ(value, expected[i].second) << i;
+        const auto& want = expected[i < std::size(expected) ? i : i - 5];
+        EXPECT_EQ(type.substr(0, type.find('(')), want.first.substr(0, want.first.find('('))) << i;
+        EXPECT_EQ(value, want.second) << i;
     }
+    EXPECT_EQ(server->Texts().size(), before + 1);   // one request
 
     query.Edit();
     for (const char* before : {"1752-12-31", "1600-01-01 12:00:00"}) {
