@@ -297,8 +297,9 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
     const std::string update = "UPDATE " + table + " SET " + set + where;
     long long n = 0;
     RowSet stored;
-    const bool read = !readWhere.empty() && backend.ChangeAndRead(update, params, targets, "SELECT * FROM " + table + readWhere,
-                                                                   readParams, readTargets, n, stored);
+    const bool read = !readWhere.empty() && backend.ChangeAndRead(update, params, targets,
+                                                                   "SELECT * FROM " + table + readWhere, readParams,
+                                                                   readTargets, n, stored);
     if (!read) n = backend.ExecuteFor(update, params, targets);
     if (n != 1 && n != -1)
         throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)" +
@@ -373,8 +374,9 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     bool read = false;
     try {
         long long n = 0;
-        read = !readWhere.empty() && backend.ChangeAndRead(insertSql_, params, targets, "SELECT * FROM " + table + readWhere,
-                                                           readParams, readTargets, n, stored);
+        read = !readWhere.empty() && backend.ChangeAndRead(insertSql_, params, targets,
+                                                           "SELECT * FROM " + table + readWhere, readParams,
+                                                           readTargets, n, stored);
         if (!read) backend.ExecuteFor(insertSql_, params, targets);
     } catch (...) {
         giveBack();

@@ -928,22 +928,20 @@ private:
             const SQLULEN most = wide ? 4000 : 8000;
             const bool textColumn =
                 byColumn && (column->type == FieldType::String || column->type == FieldType::Memo);
+            // The size declared: the column's (MAX for a long column, and for
+            // a value longer than the column, which the driver would
+            // otherwise cut short unseen: the server then refuses it); on SQL
+            // Server without a column the most short text; else the value's.
+            SQLULEN declaredSize = std::max<SQLULEN>(1, count);
+            bool fits = count <= most;
             if (textColumn) {
-                // The column's size; MAX for a long column, and for a value
-                // longer than the column, which the driver would otherwise
-                // cut short unseen: the server then refuses it.
-                const SQLULEN columnSize =
-                    column->type == FieldType::String && column->size > 0 ? column->size : 0;
-                const bool fits = columnSize > 0 && columnSize <= most && count <= columnSize;
-                size = fits ? columnSize : std::max<SQLULEN>(1, count);
-                sqlType = fits ? (wide ? SQL_WVARCHAR : SQL_VARCHAR) : (wide ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR);
+                declaredSize = column->type == FieldType::String && column->size > 0 ? column->size : 0;
+                fits = declaredSize > 0 && declaredSize <= most && count <= declaredSize;
             } else if (sqlServer_) {
-                size = count <= most ? most : count;
-                sqlType = count <= most ? (wide ? SQL_WVARCHAR : SQL_VARCHAR) : (wide ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR);
-            } else {
-                size = std::max<SQLULEN>(1, count);
-                sqlType = count > most ? SQL_LONGVARCHAR : SQL_VARCHAR;
+                declaredSize = most;
             }
+            size = fits ? declaredSize : std::max<SQLULEN>(1, count);
+            sqlType = fits ? (wide ? SQL_WVARCHAR : SQL_VARCHAR) : (wide ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR);
             data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
             b.indicator = length;
             break;
