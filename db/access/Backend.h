@@ -87,13 +87,34 @@ public:
     // The identity (or row id) given to the last inserted row; NULL when none.
     virtual Variant LastInsertId() = 0;
     // True when a row inserted into the table holds exactly the values given,
-    // each in its column's class, and NULL in the columns not given: no
-    // default, identity, trigger or conversion of the database's own adds to
-    // it, so it need not be read back.
+    // each in its column's class as AsStored makes it, and NULL in the columns
+    // not given: no default, identity, trigger or conversion of the
+    // database's own adds to it, so it need not be read back.
     virtual bool StoresAsGiven(const std::string& table) {
         (void)table;
         return false;
     }
+    // Makes a value written to the column what the column then holds (a
+    // server's rounding of a date, its padding of fixed-length text).
+    virtual void AsStored(const ColumnInfo& column, Variant& value) const {
+        (void)column;
+        (void)value;
+    }
+    // Runs a change (an INSERT or UPDATE) and `readSql`, the SELECT of the row
+    // it wrote, in one request: the change's markers take `params`, then the
+    // SELECT's take `readParams`. `changed` is the change's row count and
+    // `stored` what the SELECT read. False, running nothing, where the backend
+    // cannot; the caller then reads the row itself.
+    virtual bool ChangeAndRead(const std::string& sql, const Params& params, const ParamColumns& columns,
+                               const std::string& readSql, const Params& readParams,
+                               const ParamColumns& readColumns, long long& changed, RowSet& stored) {
+        (void)sql, (void)params, (void)columns, (void)readSql, (void)readParams, (void)readColumns;
+        (void)changed, (void)stored;
+        return false;
+    }
+    // For a readSql of ChangeAndRead after an INSERT: the expression that is
+    // the identity the INSERT gave ("SCOPE_IDENTITY()"); "" when none.
+    virtual std::string InsertedIdentity() const { return {}; }
     // The one row of a statement, each value in the class given at its
     // position in `types`; false when the statement gives no row, more than
     // one, or another number of columns.

@@ -275,25 +275,51 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
         params.emplace_back("", values[c]);
         targets.push_back(&columns_[c]);
     }
-    const std::string where = RowCondition(row, original, params, targets);
-    if (keyColumns_.empty() && !byRowId_) {
+    const std::string table = backend.QuoteIdentifier(table_);
+    std::string where = RowCondition(row, original, params, targets);
+    const bool byValues = keyColumns_.empty() && !byRowId_;
+    if (byValues) {
+        // Neither key nor row id: the row is changed only where exactly one
+        // row holds its values, which the same statement makes sure of.
         const long setCount = static_cast<long>(std::count(changed.begin(), changed.end(), true));
         const Params whereParams(params.begin() + setCount, params.end());
         const ParamColumns whereTargets(targets.begin() + setCount, targets.end());
-        const RowSet count = backend.SelectFor("SELECT COUNT(*) FROM " + backend.QuoteIdentifier(table_) + where,
-                                               whereParams, whereTargets);
-        const long long n = count.rows.empty() ? 0 : count.rows[0][0].kind() == Variant::Kind::Integer
-                                                         ? count.rows[0][0].asInt()
-                                                         : std::stoll(count.rows[0][0].toString());
-        if (n != 1)
-            throw DbError("cannot update " + table_ + ": " + std::to_string(n) +
-                          " rows hold the values of the row being changed");
+        where += (where.empty() ? " WHERE " : " AND ") + ("(SELECT COUNT(*) FROM " + table + where + ") = 1");
+        params.insert(params.end(), whereParams.begin(), whereParams.end());
+        targets.insert(targets.end(), whereTargets.begin(), whereTargets.end());
     }
-    const long long n =
-        backend.ExecuteFor("UPDATE " + backend.QuoteIdentifier(table_) + " SET " + set + where, params, targets);
+    // Where the server may change the row (a trigger, a default), it is read
+    // back by its key in the same request.
+    Params readParams;
+    ParamColumns readTargets;
+    const std::string readWhere =
+        backend.StoresAsGiven(table_) ? std::string() : KeyCondition(backend, values, readParams, readTargets);
+    const std::string update = "UPDATE " + table + " SET " + set + where;
+    long long n = 0;
+    RowSet stored;
+    const bool read = !readWhere.empty() && backend.ChangeAndRead(update, params, targets,
+                                                                   "SELECT * FROM " + table + readWhere, readParams,
+                                                                   readTargets, n, stored);
+    if (!read) n = backend.ExecuteFor(update, params, targets);
     if (n != 1 && n != -1)
-        throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)");
-    ReadBack(backend, values);   // no-op unless the row can be found again by key
+        throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)" +
+                      (byValues ? ", or more than one row holds its values" : ""));
+    // The row holds what the database stored.
+    for (size_t c = 0; c < columns_.size(); ++c)
+        if (changed[c]) backend.AsStored(columns_[c], values[c]);
+    if (read && stored.rows.size() == 1 && stored.columns.size() == columns_.size()) values = std::move(stored.rows[0]);
+}
+
+std::string Query::KeyCondition(const Backend& backend, const std::vector<Variant>& values, Params& params,
+                                ParamColumns& targets) const {
+    std::string where;
+    for (int c : keyColumns_) {
+        if (values[c].isNull()) return {};
+        where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name) + " = ?";
+        params.emplace_back("", values[c]);
+        targets.push_back(&columns_[c]);
+    }
+    return where;
 }
 
 void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& changed) {
@@ -316,6 +342,22 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         insertBackend_ = &backend;
         insertChanged_ = changed;
     }
+    // Where the database may add to the row, it is read back in the same
+    // request as the INSERT when the backend can: by the identity the
+    // INSERT gave, else by its key.
+    const bool asGiven = backend.StoresAsGiven(table_);
+    const std::string table = backend.QuoteIdentifier(table_);
+    const auto identity = std::find_if(columns_.begin(), columns_.end(),
+                                       [](const ColumnInfo& c) { return c.type == FieldType::AutoInc; });
+    Params readParams;
+    ParamColumns readTargets;
+    std::string readWhere;
+    if (!asGiven && backend.RowIdColumn().empty()) {
+        if (identity != columns_.end() && !backend.InsertedIdentity().empty())
+            readWhere = " WHERE " + backend.QuoteIdentifier(identity->name) + " = " + backend.InsertedIdentity();
+        else
+            readWhere = KeyCondition(backend, values, readParams, readTargets);
+    }
     // The row's values are lent to the statement and given back after it,
     // failed or not: a posted row is not copied on its way to the database.
     for (size_t c = 0; c < columns_.size(); ++c) {
@@ -328,21 +370,33 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         for (size_t c = 0; c < columns_.size() && p < params.size(); ++c)
             if (changed[c]) values[c] = std::move(params[p++].second);
     };
+    RowSet stored;
+    bool read = false;
     try {
-        backend.ExecuteFor(insertSql_, params, targets);
+        long long n = 0;
+        read = !readWhere.empty() && backend.ChangeAndRead(insertSql_, params, targets,
+                                                           "SELECT * FROM " + table + readWhere, readParams,
+                                                           readTargets, n, stored);
+        if (!read) backend.ExecuteFor(insertSql_, params, targets);
     } catch (...) {
         giveBack();
         throw;
     }
     giveBack();
+    for (size_t c = 0; c < columns_.size(); ++c)
+        if (changed[c]) backend.AsStored(columns_[c], values[c]);
     // Read back what the database stored: defaults and identity values.
     const Variant id = backend.LastInsertId();
-    // A table that adds nothing to a row stores the values as they were set.
-    if (backend.StoresAsGiven(table_)) {
+    if (read) {
+        if (stored.rows.size() == 1 && stored.columns.size() == columns_.size()) values = std::move(stored.rows[0]);
         if (byRowId_) rowIds_.push_back(id);
         return;
     }
-    const std::string table = backend.QuoteIdentifier(table_);
+    // A table that adds nothing to a row stores the values as they were set.
+    if (asGiven) {
+        if (byRowId_) rowIds_.push_back(id);
+        return;
+    }
     try {
         if (!backend.RowIdColumn().empty() && !id.isNull()) {
             const std::string rowId = backend.RowIdColumn();
@@ -360,22 +414,12 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
             std::string where;
             Params keyParams;
             ParamColumns keyTargets;
-            const auto identity = std::find_if(columns_.begin(), columns_.end(),
-                                               [](const ColumnInfo& c) { return c.type == FieldType::AutoInc; });
             if (identity != columns_.end() && !id.isNull()) {
                 where = " WHERE " + backend.QuoteIdentifier(identity->name) + " = ?";
                 keyParams.emplace_back("", id);
                 keyTargets.push_back(&*identity);
-            } else if (!keyColumns_.empty()) {
-                for (int c : keyColumns_) {
-                    if (values[c].isNull()) {
-                        where.clear();
-                        break;
-                    }
-                    where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name) + " = ?";
-                    keyParams.emplace_back("", values[c]);
-                    keyTargets.push_back(&columns_[c]);
-                }
+            } else {
+                where = KeyCondition(backend, values, keyParams, keyTargets);
             }
             if (!where.empty()) {
                 RowSet stored = backend.SelectFor("SELECT * FROM " + table + where, keyParams, keyTargets);
@@ -387,11 +431,6 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         // The row is stored; it keeps the values that were set.
     }
     if (byRowId_) rowIds_.push_back(id);
-}
-
-void Query::ReadBack(Backend&, std::vector<Variant>&) {
-    // An updated row holds the values that were written; the database adds
-    // nothing to an update (no defaults, no identity values).
 }
 
 void Query::ApplyDelete(int row, const std::vector<Variant>& values) {

@@ -65,7 +65,10 @@ private:
     // The condition that finds one snapshot row in table_, and its values.
     std::string RowCondition(int row, const std::vector<Variant>& original, Params& params,
                              ParamColumns& targets) const;
-    void ReadBack(Backend& backend, std::vector<Variant>& values);
+    // " WHERE k = ? AND ..." on the primary key with the row's values; "" when
+    // the table has no key or a key value is NULL.
+    std::string KeyCondition(const Backend& backend, const std::vector<Variant>& values, Params& params,
+                             ParamColumns& targets) const;
     Backend& Writer();
     void Release();   // lets go of the snapshot and what was learnt of its table
 

@@ -198,6 +198,15 @@ public:
                  std::vector<Variant>& row) override {
         return Call([&] { return inner_->ReadRow(sql, params, types, row); });
     }
+    void AsStored(const ColumnInfo& column, Variant& value) const override { inner_->AsStored(column, value); }
+    bool ChangeAndRead(const std::string& sql, const Params& params, const ParamColumns& columns,
+                       const std::string& readSql, const Params& readParams, const ParamColumns& readColumns,
+                       long long& changed, RowSet& stored) override {
+        return Call([&] {
+            return inner_->ChangeAndRead(sql, params, columns, readSql, readParams, readColumns, changed, stored);
+        });
+    }
+    std::string InsertedIdentity() const override { return inner_->InsertedIdentity(); }
     bool ReadOnly() const override { return inner_->ReadOnly(); }
     bool IsSqlServer() const override { return inner_->IsSqlServer(); }
     std::string QuoteIdentifier(const std::string& name) const override { return inner_->QuoteIdentifier(name); }

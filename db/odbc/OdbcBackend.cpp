@@ -1,6 +1,7 @@
 #include "db/odbc/OdbcBackend.h"
 #include "db/access/ConnectionSyntax.h"
 #include "db/access/Text.h"
+#include "db/access/TextRules.h"
 
 #include <glob.h>
 
@@ -305,41 +306,61 @@ struct ParamBuffer {
 };
 
 // What SQL Server's catalogue says of a table's columns, in column order:
-// name, declared type, collation, the collation's code page, and the code
-// page of the database's own collation (in which the driver sends 8-bit text).
+// name, declared type, collation, the collation's code page, the code page
+// of the database's own collation (in which the driver sends 8-bit text);
+// then whether the server may change a value posted to the column (1: an
+// identity, computed or defaulted column, one of a type whose stored value is
+// not known here such as DECIMAL, REAL, TIME or DATETIME2, or fixed or 8-bit
+// text that drops trailing blanks with ANSI_PADDING off), and the number of
+// the table's triggers, plus 1 when it is not a user table.
 const char* const kColumnDeclarations =
     "SELECT c.name, CAST(TYPE_NAME(c.system_type_id) AS NVARCHAR(128)), "
     "CAST(c.collation_name AS NVARCHAR(128)), "
     "CAST(COLLATIONPROPERTY(c.collation_name, 'CodePage') AS INT), "
-    "CAST(COLLATIONPROPERTY(CAST(DATABASEPROPERTYEX(DB_NAME(), 'Collation') AS NVARCHAR(128)), 'CodePage') AS INT) "
+    "CAST(COLLATIONPROPERTY(CAST(DATABASEPROPERTYEX(DB_NAME(), 'Collation') AS NVARCHAR(128)), 'CodePage') AS INT), "
+    "CAST(CASE WHEN c.is_identity = 1 OR c.is_computed = 1 OR c.default_object_id <> 0 OR c.is_rowguidcol = 1 "
+    "OR (c.is_ansi_padded = 0 AND TYPE_NAME(c.system_type_id) IN ('char', 'varchar', 'binary', 'varbinary')) "
+    "OR TYPE_NAME(c.system_type_id) NOT IN ('tinyint', 'smallint', 'int', 'bigint', 'bit', 'float', 'char', "
+    "'varchar', 'nchar', 'nvarchar', 'text', 'ntext', 'varbinary', 'image', 'datetime', 'smalldatetime') "
+    "THEN 1 ELSE 0 END AS INT), "
+    "CAST((SELECT COUNT(*) FROM sys.triggers t WHERE t.parent_id = c.object_id) "
+    "+ CASE WHEN OBJECTPROPERTY(c.object_id, 'IsUserTable') = 1 THEN 0 ELSE 1 END AS INT) "
     "FROM sys.columns c WHERE c.object_id = OBJECT_ID(?) ORDER BY c.column_id";
 
 bool IsEightBitText(const std::string& typeName) {
     return typeName == "char" || typeName == "varchar" || typeName == "text";
 }
 
-// The text form of a date/time as a DATETIME or SMALLDATETIME column stores
-// it: rounded to the column's steps (1/300 s, or minutes) but never past the
-// end of its day, in the ISO 8601 form that SQL Server reads the same under
-// every language and date format.
-std::string ServerDateText(const DateTime& value, bool smallDateTime) {
+// A date/time as a DATETIME or SMALLDATETIME column stores it: rounded to
+// the column's steps (1/300 s, or minutes) but never past the end of its day.
+DateTime ServerDate(const DateTime& value, bool smallDateTime) {
     int y, mo, d, h, mi, s, ms;
     value.Split(y, mo, d, h, mi, s, ms);
     const long long msInDay = ((h * 60LL + mi) * 60 + s) * 1000 + ms;
-    char text[40];
     if (smallDateTime) {
         long long minutes = msInDay / 60000;
         if (msInDay % 60000 >= 29999) ++minutes;   // 29.999 s rounds up, as the server rounds
         minutes = std::min(minutes, 24LL * 60 - 1);
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:00", y, mo, d, minutes / 60, minutes % 60);
-        return text;
+        return DateTime::FromParts(y, mo, d, static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
     }
     long long ticks = (msInDay * 3 + 5) / 10;   // 1/300 s, rounded
     ticks = std::min(ticks, 300LL * 86400 - 1);
     const long long shownMs = (ticks * 10 + 1) / 3;   // .000, .003, .007
     const long long seconds = shownMs / 1000;
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:%02lld.%03lld", y, mo, d, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60, shownMs % 1000);
+    return DateTime::FromParts(y, mo, d, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                               static_cast<int>(seconds % 60), static_cast<int>(shownMs % 1000));
+}
+
+// The text of that value in the ISO 8601 form that SQL Server reads the same
+// under every language and date format; its length is fixed by the type.
+std::string ServerDateText(const DateTime& value, bool smallDateTime) {
+    int y, mo, d, h, mi, s, ms;
+    ServerDate(value, smallDateTime).Split(y, mo, d, h, mi, s, ms);
+    char text[40];
+    if (smallDateTime)
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00", y, mo, d, h, mi);
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, mo, d, h, mi, s, ms);
     return text;
 }
 
@@ -418,11 +439,18 @@ public:
         return rows;
     }
 
-    long long ExecuteOne(const std::string& sql, const Params& params, const ParamColumns& columns) {
+    // Runs one statement. With `readSql` (SQL Server, a change) that SELECT
+    // runs after it in the same batch and its rows go to `stored`; `params`
+    // and `columns` then hold the SELECT's after the change's own.
+    long long ExecuteOne(const std::string& sql, const Params& params, const ParamColumns& columns,
+                         const std::string& readSql = {}, RowSet* stored = nullptr) {
         const std::string keyword = FirstKeyword(sql);
         const bool insert = keyword == "INSERT";
         const bool change = keyword == "UPDATE" || keyword == "DELETE";
-        if (keyword == "CREATE" || keyword == "ALTER" || keyword == "DROP") declarations_.clear();
+        if (keyword == "CREATE" || keyword == "ALTER" || keyword == "DROP") {
+            declarations_.clear();
+            keys_.clear();
+        }
         std::string text = sql;
         // On SQL Server the identity and the count are read in the same batch:
         // a parameterised statement runs in a scope of its own, which a later
@@ -431,6 +459,8 @@ public:
             text += "\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT), CAST(@@ROWCOUNT AS BIGINT)";
         else if (sqlServer_ && change)
             text += "\n;SELECT CAST(@@ROWCOUNT AS BIGINT)";
+        const bool reading = sqlServer_ && (insert || change) && stored && !readSql.empty();
+        if (reading) text += "\n;" + readSql;
         if (insert) lastId_ = Variant();
 
         Statement stmt = NewStatement();
@@ -442,25 +472,83 @@ public:
 
         if (sqlServer_ && (insert || change)) {
             // Every result of the batch in order: triggers may return result
-            // sets and counts of their own, all before the last result, the
-            // row that tells the statement's identity and count.
-            RowSet last;
+            // sets and counts of their own, all before the batch's own last
+            // results: the row that tells the statement's identity and
+            // count, then the row read back.
+            std::vector<RowSet> results;
             for (SQLRETURN r = SQL_SUCCESS; r != SQL_NO_DATA; r = SQLMoreResults(stmt.get())) {
                 if (!SQL_SUCCEEDED(r) && odbc::FirstSqlState(SQL_HANDLE_STMT, stmt.get()) == "HY010")
                     break;   // the driver ended the batch with the change of no rows
                 if (!SQL_SUCCEEDED(r)) Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
                 SQLSMALLINT count = 0;
                 SQLNumResultCols(stmt.get(), &count);
-                if (count > 0) last = Fetch(stmt, sql, count);
+                if (count > 0) results.push_back(Fetch(stmt, sql, count));
             }
-            if (!last.rows.empty() && last.columns.size() == (insert ? 2u : 1u)) {
-                const auto& row = last.rows.front();
+            if (reading && results.size() >= 2) {
+                *stored = std::move(results.back());
+                results.pop_back();
+            }
+            if (!results.empty() && !results.back().rows.empty() &&
+                results.back().columns.size() == (insert ? 2u : 1u)) {
+                const auto& row = results.back().rows.front();
                 if (insert) lastId_ = row[0];
                 const Variant& n = row.back();
                 if (n.kind() == Variant::Kind::Integer) rows = static_cast<SQLLEN>(n.asInt());
             }
         }
         return rows;
+    }
+
+    bool ChangeAndRead(const std::string& sql, const Params& params, const ParamColumns& columns,
+                       const std::string& readSql, const Params& readParams, const ParamColumns& readColumns,
+                       long long& changed, RowSet& stored) override {
+        const std::string keyword = FirstKeyword(sql);
+        if (!sqlServer_ || (keyword != "INSERT" && keyword != "UPDATE")) return false;
+        Params all;
+        all.reserve(params.size() + readParams.size());
+        all.insert(all.end(), params.begin(), params.end());
+        all.insert(all.end(), readParams.begin(), readParams.end());
+        ParamColumns allColumns(columns);
+        allColumns.resize(params.size(), nullptr);
+        allColumns.insert(allColumns.end(), readColumns.begin(), readColumns.end());
+        stored = RowSet();
+        changed = ExecuteOne(sql, all, allColumns, readSql, &stored);
+        return true;
+    }
+
+    std::string InsertedIdentity() const override { return sqlServer_ ? "SCOPE_IDENTITY()" : std::string(); }
+
+    // A user table to which nothing on the server adds: no identity,
+    // computed or defaulted column, no trigger, and only types whose stored
+    // value AsStored knows.
+    bool StoresAsGiven(const std::string& table) override {
+        const RowSet* declared = Declarations(table);
+        if (!declared || declared->rows.empty()) return false;
+        return std::all_of(declared->rows.begin(), declared->rows.end(), [](const std::vector<Variant>& row) {
+            return row.size() >= 7 && row[5].kind() == Variant::Kind::Integer && row[5].asInt() == 0 &&
+                   row[6].kind() == Variant::Kind::Integer && row[6].asInt() == 0;
+        });
+    }
+
+    void AsStored(const ColumnInfo& column, Variant& value) const override {
+        if (!sqlServer_ || value.isNull()) return;
+        const std::string& type = column.typeName;
+        if (value.kind() == Variant::Kind::DateTime) {
+            if (type == "datetime" || type == "smalldatetime") {
+                value = ServerDate(value.asDateTime(), type == "smalldatetime");
+            } else if (type == "date") {
+                int y, mo, d, h, mi, s, ms;
+                value.asDateTime().Split(y, mo, d, h, mi, s, ms);
+                value = DateTime::FromParts(y, mo, d);
+            }
+        } else if (value.kind() == Variant::Kind::Text && (type == "char" || type == "nchar") && column.size > 0) {
+            // Fixed-length text is filled out with blanks to the column's
+            // size: characters, or bytes of the code page of a CHAR column.
+            const std::string& text = value.asText();
+            const long used = type == "char" && !column.codePage.empty() ? EncodedLength(text, column.codePage)
+                                                                          : Utf16Units(text);
+            if (used >= 0 && used < column.size) value = Variant(text + std::string(column.size - used, ' '));
+        }
     }
 
     std::vector<std::string> TableNames() override {
@@ -492,7 +580,18 @@ public:
         return list;
     }
 
+    // Read once per table and connection: a write cursor reopened for every
+    // card or day would otherwise ask each time.
     std::vector<std::string> KeyColumns(const std::string& table) override {
+        const std::string key = AsciiLower(table);
+        const auto known = keys_.find(key);
+        if (known != keys_.end()) return known->second;
+        std::vector<std::string> columns = ReadKeyColumns(table);
+        keys_.emplace(key, columns);
+        return columns;
+    }
+
+    std::vector<std::string> ReadKeyColumns(const std::string& table) {
         Statement stmt = NewStatement();
         const SQLRETURN r = odbc::PrimaryKeys(stmt.get(), table);
         if (!SQL_SUCCEEDED(r)) Fail("cannot read the primary key of " + table, SQL_HANDLE_STMT, stmt.get());
@@ -511,8 +610,10 @@ public:
 
     std::string RowIdColumn() const override { return sqlite_ ? "rowid" : std::string(); }
 
-    void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override {
-        if (!sqlServer_) return;
+    // The catalogue's rows on a SQL Server table (kColumnDeclarations), read
+    // once per table and connection; nullptr where there is none to read.
+    const RowSet* Declarations(const std::string& table) {
+        if (!sqlServer_) return nullptr;
         const std::string key = AsciiLower(table);
         auto found = declarations_.find(key);
         if (found == declarations_.end()) {
@@ -520,11 +621,18 @@ public:
             try {
                 declared = Select(kColumnDeclarations, {{"", Variant(QuoteIdentifier(table))}});
             } catch (const DbError&) {
-                return;   // no catalogue to read: the columns keep the driver's description
+                return nullptr;
             }
             found = declarations_.emplace(key, std::move(declared)).first;
         }
-        for (const auto& row : found->second.rows) {
+        return &found->second;
+    }
+
+    void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override {
+        // Without a catalogue the columns keep the driver's description.
+        const RowSet* declared = Declarations(table);
+        if (!declared) return;
+        for (const auto& row : declared->rows) {
             if (row.size() < 5) continue;
             const std::string name = AsciiLower(row[0].toString());
             const auto column = std::find_if(columns.begin(), columns.end(),
@@ -691,7 +799,10 @@ private:
     // driver's result (SQL_NO_DATA for a change of no rows); raises on failure.
     SQLRETURN Run(Statement& stmt, const std::string& sql, const Params& params, const ParamColumns& columns,
                   std::vector<ParamBuffer>& buffers) {
-        const odbc::BoundStatement bound = odbc::BindParameters(sql, params);
+        // On SQL Server a NULL that meets a known column is a parameter of
+        // that column's declaration, so that the text stays the same.
+        const auto typedNull = [&](size_t entry) { return sqlServer_ && entry < columns.size() && columns[entry]; };
+        const odbc::BoundStatement bound = odbc::BindParameters(sql, params, typedNull);
         buffers.resize(bound.values.size());
         for (size_t i = 0; i < bound.values.size(); ++i) {
             const size_t source = bound.sources[i];
@@ -703,12 +814,37 @@ private:
         return r;
     }
 
-    // Binds one value; `column` is the column it meets, when known, whose own
-    // type the value then takes on SQL Server.
-    void Bind(Statement& stmt, size_t index, const Variant& value, ParamBuffer& b, const ColumnInfo* column) {
+    // A value of the column's class, standing in for a NULL when the
+    // parameter's declaration is worked out.
+    static Variant Placeholder(FieldType type) {
+        switch (type) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::AutoInc: return Variant(std::int64_t{0});
+        case FieldType::Float: return Variant(0.0);
+        case FieldType::Boolean: return Variant(false);
+        case FieldType::DateTime: return Variant(DateTime::FromParts(1900, 1, 1));
+        case FieldType::Blob: return Variant(Blob{});
+        default: return Variant(std::string());
+        }
+    }
+
+    // Binds one value; `column` is the column it meets, when known. On SQL
+    // Server the value then goes as that column's type, and the driver's
+    // declaration of the parameter (sp_executesql's "@P1 NVARCHAR(40),...")
+    // follows the column, never the value: the server compiles one plan for
+    // each declaration text, so a size taken from each value would give one
+    // statement a plan per length. A parameter without a column has one
+    // declaration for its kind of value.
+    void Bind(Statement& stmt, size_t index, const Variant& given, ParamBuffer& b, const ColumnInfo* column) {
+        const bool isNull = given.isNull();   // only where bound as a typed NULL
+        const Variant value = isNull && column ? Placeholder(column->type) : given;
         SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
         static const std::string kUndeclared;
-        const std::string& declared = sqlServer_ && column ? column->typeName : kUndeclared;
+        const bool byColumn = sqlServer_ && column;
+        const std::string& declared = byColumn ? column->typeName : kUndeclared;
+        // "int identity" as the driver names an identity column.
+        const std::string base = declared.substr(0, declared.find(' '));
         SQLULEN size = 0;
         SQLPOINTER data = nullptr;
         SQLLEN length = 0;
@@ -716,6 +852,9 @@ private:
         case Variant::Kind::Integer:
             b.integer = value.asInt();
             cType = SQL_C_SBIGINT, sqlType = SQL_BIGINT, size = 19, data = &b.integer;
+            if (base == "int") sqlType = SQL_INTEGER, size = 10;
+            else if (base == "smallint") sqlType = SQL_SMALLINT, size = 5;
+            else if (base == "tinyint") sqlType = SQL_TINYINT, size = 3;
             b.indicator = sizeof b.integer;
             break;
         case Variant::Kind::Float:
@@ -732,8 +871,8 @@ private:
             // SQLite keeps dates as their ISO text; compare them in that form.
             // The driver sends every date/time as DATETIME2, which a DATETIME
             // column no longer equals from compatibility level 130: the text
-            // of the column's own value is converted by the server to the
-            // column's type instead.
+            // of the column's own value (of a fixed length) is converted by
+            // the server to the column's type instead.
             if (sqlite_ || declared == "datetime" || declared == "smalldatetime") {
                 b.bytes = sqlite_ ? value.asDateTime().ToIso()
                                   : ServerDateText(value.asDateTime(), declared == "smalldatetime");
@@ -780,22 +919,35 @@ private:
             // sends 8-bit text in: there the value goes as the column's own
             // type, so that the server can seek its index. Values that the
             // code page cannot hold never get here (the field refuses them).
-            const bool eightBit =
-                IsEightBitText(declared) && !databaseCodePage_.empty() && column->codePage == databaseCodePage_;
-            if (eightBit) {
-                sqlType = b.bytes.size() > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
-                size = std::max<SQLULEN>(1, b.bytes.size());
-            } else {
-                const int units = Utf16Units(b.bytes);
-                if (sqlServer_) sqlType = units > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-                else sqlType = units > 8000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
-                size = static_cast<SQLULEN>(std::max(1, units));
+            const bool eightBit = IsEightBitText(declared) && !databaseCodePage_.empty() &&
+                                  column->codePage == databaseCodePage_;
+            const bool wide = sqlServer_ && !eightBit;
+            // The length as the declaration counts it, and the most that a
+            // declaration other than MAX can hold.
+            const SQLULEN count = eightBit ? b.bytes.size() : static_cast<SQLULEN>(Utf16Units(b.bytes));
+            const SQLULEN most = wide ? 4000 : 8000;
+            const bool textColumn =
+                byColumn && (column->type == FieldType::String || column->type == FieldType::Memo);
+            // The size declared: the column's (MAX for a long column, and for
+            // a value longer than the column, which the driver would
+            // otherwise cut short unseen: the server then refuses it); on SQL
+            // Server without a column the most short text; else the value's.
+            SQLULEN declaredSize = std::max<SQLULEN>(1, count);
+            bool fits = count <= most;
+            if (textColumn) {
+                declaredSize = column->type == FieldType::String && column->size > 0 ? column->size : 0;
+                fits = declaredSize > 0 && declaredSize <= most && count <= declaredSize;
+            } else if (sqlServer_) {
+                declaredSize = most;
             }
+            size = fits ? declaredSize : std::max<SQLULEN>(1, count);
+            sqlType = fits ? (wide ? SQL_WVARCHAR : SQL_VARCHAR) : (wide ? SQL_WLONGVARCHAR : SQL_LONGVARCHAR);
             data = b.bytes.data(), length = static_cast<SQLLEN>(b.bytes.size());
             b.indicator = length;
             break;
         }
         }
+        if (isNull) b.indicator = SQL_NULL_DATA;
         const SQLRETURN r = SQLBindParameter(stmt.get(), static_cast<SQLUSMALLINT>(index + 1),
                                              SQL_PARAM_INPUT, cType, sqlType, size, digits, data,
                                              length, &b.indicator);
@@ -932,6 +1084,7 @@ private:
     std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement lent last
     StmtHandle spare_;         // the statement handle kept for the next call; freed before the connection
     std::map<std::string, RowSet> declarations_;   // lower-case table -> its column declarations
+    std::map<std::string, std::vector<std::string>> keys_;   // lower-case table -> its primary-key columns
     std::string databaseCodePage_;   // of the database's collation, as "CP1252"; "" while unknown
 };
 

@@ -51,14 +51,15 @@ size_t SkipQuoted(const std::string& sql, size_t i, std::string& out) {
 
 }  // namespace
 
-BoundStatement BindParameters(const std::string& sql, const Params& params) {
+BoundStatement BindParameters(const std::string& sql, const Params& params,
+                              const std::function<bool(size_t entry)>& typedNull) {
     BoundStatement bound;
     bound.sql.reserve(sql.size());
     size_t nextUnnamed = 0;
 
-    auto place = [&bound, &params](size_t entry) {
+    auto place = [&bound, &params, &typedNull](size_t entry) {
         const Variant& value = params[entry].second;
-        if (value.isNull()) {
+        if (value.isNull() && !(typedNull && typedNull(entry))) {
             bound.sql += "NULL";
         } else {
             bound.sql += '?';

@@ -10,11 +10,14 @@ request is appended to LOG as one JSON object per line:
     {"kind": "login", "user", "password", "database", "server", "app", "host",
      "packet_size"}
     {"kind": "batch", "text"}
-    {"kind": "rpc", "proc", "text", "params": [{"name", "type", "value"}]}
+    {"kind": "rpc", "proc", "text", "declaration", "params": [{"name", "type", "value"}]}
     {"kind": "attention"}
 
 "text" of an RPC is the statement of sp_executesql (its parameters follow it
 in "params"), else the procedure's name and arguments ("sp_pkeys @table_name=T").
+"declaration" is sp_executesql's declaration of the parameters
+("@P1 NVARCHAR(40),@P2 INT"), on which SQL Server keys its plan together
+with the statement; "" for other requests.
 
 The script (JSON, read again whenever the file changes) answers them:
 
@@ -24,7 +27,9 @@ The script (JSON, read again whenever the file changes) answers them:
      "rules": [{"match": "REGEX", "times": N, "reply": [ITEM, ...]}, ...]}
 
 The first rule whose regular expression is found in a request's text (case
-ignored) answers it; "times" (optional) uses a rule up to N times. A request
+ignored) answers it; "times" (optional) uses a rule up to N times; "with"
+(optional, a regular expression) must also be found in the text of one of
+the request's parameter values (a table name passed to a catalogue query). A request
 without a rule gets an empty success (the driver's catalogue calls sp_pkeys,
 sp_tables, sp_statistics and sp_columns an empty result with their columns). ITEMs, answered in order:
 
@@ -483,12 +488,15 @@ def parse_rpc(data):
     # Other procedures (the driver's catalogue calls) read as their name and
     # arguments: "sp_pkeys @table_name=T".
     text = " ".join([proc] + ["%s=%s" % (p["name"], p["value"]) for p in params if p["value"] is not None])
+    declaration = ""
     if proc == "sp_executesql":
-        for p in params:
-            if isinstance(p["value"], str) and p["type"].startswith(("nvarchar", "ntext", "nchar")):
-                text = p["value"]
-                break
-    return {"kind": "rpc", "proc": proc, "text": text, "params": params}
+        texts = [p["value"] for p in params[:2]
+                 if isinstance(p["value"], str) and p["type"].startswith(("nvarchar", "ntext", "nchar"))]
+        if texts:
+            text = texts[0]
+        if len(texts) > 1:
+            declaration = texts[1]
+    return {"kind": "rpc", "proc": proc, "text": text, "declaration": declaration, "params": params}
 
 
 def parse_login(data):
@@ -533,11 +541,13 @@ class Script:
                 self.used = {}
             return self.data
 
-    def rule_for(self, text):
+    def rule_for(self, text, values=()):
         data = self.current()
         with self.lock:
             for i, rule in enumerate(data.get("rules", [])):
                 if not re.search(rule.get("match", ""), text, re.IGNORECASE | re.DOTALL):
+                    continue
+                if "with" in rule and not any(re.search(rule["with"], v, re.IGNORECASE) for v in values):
                     continue
                 times = rule.get("times")
                 if times is not None and self.used.get(i, 0) >= times:
@@ -696,7 +706,12 @@ class Connection:
 
     def answer(self, request, rpc):
         self.log.write(request)
-        rule = self.script.rule_for(request["text"])
+        params = request.get("params", [])
+        if request.get("proc") == "sp_executesql":
+            params = params[2:]   # past the statement and its declaration
+        values = [p["value"] if isinstance(p["value"], str) else json.dumps(p["value"], ensure_ascii=False)
+                  for p in params]
+        rule = self.script.rule_for(request["text"], values)
         items = rule.get("reply", []) if rule else []
         if not rule and request.get("proc") in CATALOGUE:
             items = [{"rows": {"columns": CATALOGUE[request["proc"]], "rows": []}}]

@@ -168,10 +168,11 @@ TEST(KV480FlowSqlServer, TruncatesDeletesPerDeviceAndInserts) {
     std::vector<std::vector<int>> inserted;
     for (const QJsonObject& request : server.Requests()) {
         if (!request.value("text").toString().startsWith("INSERT INTO")) continue;
-        // The eleven values come last, after what the driver sends ahead of them.
+        // The eleven values follow the statement and its declaration (the
+        // key of the row read back in the same request comes after them).
         const QJsonArray params = request.value("params").toArray();
         std::vector<int> values;
-        for (qsizetype i = std::max<qsizetype>(0, params.size() - 11); i < params.size(); ++i)
+        for (qsizetype i = 2; i < std::min<qsizetype>(13, params.size()); ++i)
             values.push_back(params[i].toObject().value("value").toVariant().toInt());
         inserted.push_back(values);
     }

@@ -129,6 +129,20 @@ TEST_F(RealSqlServer, RunsTheStatementsOfAConversion) {
     EXPECT_EQ(db_->Execute("UPDATE V2MOdbcCheck SET Photo = ? WHERE No = 1", {{"", Variant()}}), 1);
     EXPECT_EQ(db_->Execute("UPDATE V2MOdbcCheck SET No = 5 WHERE No = 99", {}), 0);
 
+    // A posted row read back in the request of its INSERT: the table's
+    // defaults and identity change what is stored.
+    EXPECT_FALSE(db_->StoresAsGiven("V2MOdbcCheck"));
+    long long inserted = 0;
+    db::RowSet stored;
+    ASSERT_TRUE(db_->ChangeAndRead("INSERT INTO V2MOdbcCheck (Name) VALUES (?)", {{"", "read back"}}, {},
+                                   "SELECT * FROM V2MOdbcCheck WHERE Id = " + db_->InsertedIdentity(), {}, {},
+                                   inserted, stored));
+    EXPECT_EQ(inserted, 1);
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0][0], db_->LastInsertId());
+    EXPECT_EQ(stored.rows[0][1], Variant(0));   // No, its default
+    EXPECT_EQ(stored.rows[0][4], Variant("read back"));
+
     // Catalogue.
     const auto tables = db_->TableNames();
     EXPECT_NE(std::find(tables.begin(), tables.end(), "V2MOdbcCheck"), tables.end());

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "db/access/Connection.h"
@@ -41,13 +42,16 @@ std::string KeyRule(const std::string& table, const std::string& column) {
 }
 
 // The answer to a change: `before` (a trigger's results), then the row that
-// tells the statement's identity (inserts) and count.
-std::string ChangeRule(const std::string& match, const std::string& before, bool insert, int identity = 0) {
+// tells the statement's identity (inserts) and count, then `after` (the row
+// read back in the same batch).
+std::string ChangeRule(const std::string& match, const std::string& before, bool insert, int identity = 0,
+                       const std::string& after = {}) {
     std::string tail = insert ? R"({"rows": {"columns": [{"name": "", "type": "bigint"},
                                    {"name": "", "type": "bigint"}], "rows": [[)" +
                                     std::to_string(identity) + ", 1]]}}"
                               : R"({"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[1]]}})";
-    return R"({"match": ")" + match + R"(", "reply": [)" + before + R"({"count": 1}, )" + tail + "]}";
+    return R"({"match": ")" + match + R"(", "reply": [)" + before + R"({"count": 1}, )" + tail +
+           (after.empty() ? "" : ", " + after) + "]}";
 }
 
 std::string Script(const std::vector<std::string>& rules, const std::string& collation = "SQL_Latin1_General_CP1_CI_AS") {
@@ -144,28 +148,33 @@ TEST_F(SqlServerListener, LocateComparesAsTheColumnsCollation) {
     }
 }
 
+// A posted row is read back in the request that writes it, past what a
+// trigger returns; the local copy then holds what the server stored.
 TEST_F(SqlServerListener, TriggerResultsAreNotTakenForTheStatementsOwn) {
     const std::string trigger = R"({"rows": {"columns": [{"name": "AuditNo", "type": "int"}], "rows": [[0]]}, "inproc": true}, )";
+    const std::string columns = R"([{"name": "Id", "type": "int", "identity": true}, {"name": "Name", "type": "nvarchar", "size": 20}])";
+    auto stored = [&](const std::string& rows) { return R"({"rows": {"columns": )" + columns + R"(, "rows": )" + rows + "}}"; };
     Start(Script({KeyRule("T", "Id"),
-                  R"({"match": "WHERE \\[Id\\] = ", "reply": [{"rows": {"columns": [
-                      {"name": "Id", "type": "int", "identity": true}, {"name": "Name", "type": "nvarchar", "size": 20}],
-                      "rows": [[7, "new"]]}}]})",
-                  R"({"match": "SELECT \\* FROM T", "reply": [{"rows": {"columns": [
-                      {"name": "Id", "type": "int", "identity": true}, {"name": "Name", "type": "nvarchar", "size": 20}],
-                      "rows": [[1, "old"]]}}]})",
-                  ChangeRule("^INSERT", trigger, true, 7), ChangeRule("^UPDATE", trigger, false)}));
+                  ChangeRule("^INSERT", trigger, true, 7, stored(R"([[7, "NEW"]])")),
+                  ChangeRule("^UPDATE", trigger, false, 0, stored(R"([[1, "CHANGED"]])")),
+                  R"({"match": "SELECT \\* FROM T", "reply": [)" + stored(R"([[1, "old"]])") + "]}"}));
     Open(" SELECT * FROM T ");
+    const size_t before = server->Texts().size();
     query.Append();
     query.FieldByName("Name").SetAsString("new");
     query.Post();
     EXPECT_EQ(query.FieldByName("Id").AsInteger(), 7);
-    EXPECT_EQ(Param(ParamsOf("WHERE [Id] = "), 0).second, "7");
+    EXPECT_EQ(query.FieldByName("Name").AsString(), "NEW");   // as the trigger left it
+    EXPECT_NE(server->Texts().back().find("WHERE [Id] = SCOPE_IDENTITY()"), std::string::npos);
 
     query.First();
     query.Edit();
     query.FieldByName("Name").SetAsString("changed");
     EXPECT_NO_THROW(query.Post());
-    EXPECT_EQ(query.FieldByName("Name").AsString(), "changed");
+    EXPECT_EQ(query.FieldByName("Name").AsString(), "CHANGED");
+    const QJsonArray update = ParamsOf("UPDATE");
+    EXPECT_EQ(Param(update, 2).second, "1");   // the key of the row read back
+    EXPECT_EQ(server->Texts().size(), before + 2);   // one request for each post
 }
 
 TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
@@ -178,9 +187,9 @@ TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
                       {"name": "Day", "type": "date"}, {"name": "Stamp", "type": "datetime2", "scale": 7},
                       {"name": "Note", "type": "int"}],
                       "rows": [["2024-01-02 10:00:00.007", "2024-01-02 23:59:00", "2024-01-02", "2024-01-02 10:00:00.0070000", 1]]}}]})",
-                  R"({"match": "SELECT COUNT", "reply": [{"rows": {"columns": [{"name": "n", "type": "int"}], "rows": [[1]]}}]})",
                   ChangeRule("^UPDATE", "", false)}));
     Open(" SELECT * FROM DoorUnit ");
+    const size_t before = server->Texts().size();
     query.Edit();
     query.FieldByName("Note").SetAsInteger(2);
     query.FieldByName("Minute").SetAsString("2024-01-02 23:59:59");   // rounds to the minute within its day
@@ -189,19 +198,23 @@ TEST_F(SqlServerListener, DatesGoAsTheirColumnsTypeAndDatetimeKeepsItsRange) {
     const QJsonArray update = ParamsOf("UPDATE");
     const std::pair<std::string, std::string> expected[] = {
         {"varchar(19)", "2024-01-02T23:59:00"},             // Minute, the new value
-        {"bigint", "2"},                                    // Note
+        {"int", "2"},                                       // Note
         {"varchar(23)", "2024-01-02T10:00:00.007"},         // At, as DATETIME holds it
         {"varchar(19)", "2024-01-02T23:59:00"},             // Minute, the old value
         {"date", "2024-01-02"},                             // Day
         {"datetime2(7)", "2024-01-02 10:00:00.0070000"},    // Stamp
-        {"bigint", "1"},                                    // Note, the old value
+        {"int", "1"},                                       // Note, the old value
     };
-    ASSERT_EQ(update.size(), static_cast<int>(std::size(expected)) + 2);
-    for (size_t i = 0; i < std::size(expected); ++i) {
+    // The old values come twice: the same statement makes sure that exactly
+    // one row holds them.
+    ASSERT_EQ(update.size(), static_cast<int>(std::size(expected)) + 5 + 2);
+    for (size_t i = 0; i < std::size(expected) + 5; ++i) {
         const auto [type, value] = Param(update, static_cast<int>(i));
-        EXPECT_EQ(type.substr(0, type.find('(')), expected[i].first.substr(0, expected[i].first.find('('))) << i;
-        EXPECT_EQ(value, expected[i].second) << i;
+        const auto& want = expected[i < std::size(expected) ? i : i - 5];
+        EXPECT_EQ(type.substr(0, type.find('(')), want.first.substr(0, want.first.find('('))) << i;
+        EXPECT_EQ(value, want.second) << i;
     }
+    EXPECT_EQ(server->Texts().size(), before + 1);   // one request
 
     query.Edit();
     for (const char* before : {"1752-12-31", "1600-01-01 12:00:00"}) {
@@ -298,6 +311,121 @@ TEST_F(SqlServerListener, TinyintBigintAndTimeKeepTheirRanges) {
         EXPECT_EQ(taken, c.taken) << c.field << " = " << c.value;
     }
     query.Cancel();
+}
+
+// The catalogue's answer with what a server adds to each column (1: a
+// default, identity ...) and the table's trigger count after the five
+// columns of DeclarationsRule.
+std::string PlainDeclarationsRule(const std::string& rows) {
+    return R"({"match": "sys\\.columns", "reply": [{"rows": {"columns": [
+        {"name": "name", "type": "nvarchar", "size": 128}, {"name": "t", "type": "nvarchar", "size": 128},
+        {"name": "c", "type": "nvarchar", "size": 128}, {"name": "cp", "type": "int"},
+        {"name": "dbcp", "type": "int"}, {"name": "adds", "type": "int"}, {"name": "triggers", "type": "int"}],
+        "rows": )" + rows + "}}]}";
+}
+
+// Each parameter is declared by the column it meets, whatever the length of
+// its value or whether it is NULL: one statement text, one declaration (and
+// so one plan on the server). Parameters without a column have one
+// declaration for their kind of value.
+TEST_F(SqlServerListener, EachParameterIsDeclaredByItsColumn) {
+    const std::string columns = R"([{"name": "Name", "type": "nvarchar", "size": 40},
+        {"name": "Code", "type": "varchar", "size": 20}, {"name": "Note", "type": "ntext"},
+        {"name": "Small", "type": "tinyint"}, {"name": "Num", "type": "int"}, {"name": "Big", "type": "bigint"},
+        {"name": "Flag", "type": "bit"}, {"name": "Amount", "type": "float"}, {"name": "At", "type": "datetime"},
+        {"name": "Minute", "type": "smalldatetime"}, {"name": "Day", "type": "date"}])";
+    Start(Script({DeclarationsRule(R"([["Name", "nvarchar", "Latin1_General_CI_AS", 1252, 1252],
+            ["Code", "varchar", "Latin1_General_CI_AS", 1252, 1252], ["Note", "ntext", "Latin1_General_CI_AS", 1252, 1252],
+            ["Small", "tinyint", null, null, 1252], ["Num", "int", null, null, 1252], ["Big", "bigint", null, null, 1252],
+            ["Flag", "bit", null, null, 1252], ["Amount", "float", null, null, 1252], ["At", "datetime", null, null, 1252],
+            ["Minute", "smalldatetime", null, null, 1252], ["Day", "date", null, null, 1252]])"),
+                  R"({"match": "SELECT \\* FROM Mixed", "reply": [{"rows": {"columns": )" + columns + R"(, "rows": []}}]})",
+                  ChangeRule("^INSERT", "", true, 0)}));
+    Open(" SELECT * FROM Mixed ");
+    const char* const rows[][11] = {
+        {"Ann", "A1", "x", "1", "2", "3", "1", "1.5", "2024-01-02 10:00:00", "2024-01-02 10:00", "2024-01-02"},
+        {"Bartholomew Fitzgerald-Smythe", "A-000000000000000001", "a longer note", "255", "-2147483648",
+         "5000000000", "0", "-0.25", "2024-12-31 23:59:59.999", "2024-12-31 23:59:59", "2024-12-31"},
+        {"", "", "", "", "", "", "", "", "", "", ""},   // NULL in every column but the texts
+        {"Zoë 張三", "B", "", "0", "", "", "", "", "", "", ""},
+    };
+    for (const auto& row : rows) {
+        query.Append();
+        for (int c = 0; c < 11; ++c) query.Fields(c).SetAsString(row[c]);
+        query.Post();
+    }
+    std::set<std::string> declarations;
+    for (const QJsonObject& r : server->Requests())
+        if (r.value("text").toString().startsWith("INSERT")) declarations.insert(r.value("declaration").toString().toStdString());
+    ASSERT_EQ(declarations.size(), 1u);
+    EXPECT_EQ(*declarations.begin(),
+              "@P1 NVARCHAR(40),@P2 VARCHAR(20),@P3 NVARCHAR(MAX),@P4 TINYINT,@P5 INT,@P6 BIGINT,@P7 BIT,"
+              "@P8 FLOAT,@P9 VARCHAR(23),@P10 VARCHAR(19),@P11 DATE");
+    const QJsonArray last = ParamsOf("INSERT");
+    EXPECT_EQ(Param(last, 0).second, "Zoë 張三");
+    EXPECT_TRUE(last.at(2 + 4).toObject().value("value").isNull());   // Num, a typed NULL
+
+    // Without a column: one declaration for texts of any length up to 4000
+    // characters, one for dates; a longer text is declared MAX, never cut.
+    db::Backend& backend = connection.backend();
+    const std::string longText(4001, 'x');
+    for (const db::Variant& value : {db::Variant("a"), db::Variant("a somewhat longer text"), db::Variant(longText)})
+        backend.Select("SELECT Free WHERE a = ?", {{"", value}});
+    backend.Select("SELECT Day WHERE a = ?", {{"", db::DateTime::FromParts(2024, 1, 2)}});
+    std::vector<std::string> free;
+    for (const QJsonObject& r : server->Requests())
+        if (r.value("text").toString().startsWith("SELECT Free") || r.value("text").toString().startsWith("SELECT Day"))
+            free.push_back(r.value("declaration").toString().toStdString());
+    EXPECT_EQ(free, (std::vector<std::string>{"@P1 NVARCHAR(4000)", "@P1 NVARCHAR(4000)", "@P1 NVARCHAR(MAX)",
+                                               "@P1 DATETIME2"}));
+    EXPECT_EQ(Param(ParamsOf("SELECT Free"), 0).second.size(), 4001u);
+
+    // A value longer than its column is declared MAX, so that the server
+    // refuses it rather than the driver cutting it short unseen.
+    db::ColumnInfo narrow;
+    narrow.name = "Name";
+    narrow.type = db::FieldType::String;
+    narrow.size = 5;
+    narrow.typeName = "nvarchar";
+    backend.SelectFor("SELECT Narrow WHERE Name = ?", {{"", db::Variant("abcdefghi")}}, {&narrow});
+    EXPECT_EQ(server->LastRequestWith("SELECT Narrow").value("declaration").toString(), "@P1 NVARCHAR(MAX)");
+    EXPECT_EQ(Param(ParamsOf("SELECT Narrow"), 0).second, "abcdefghi");
+}
+
+// Where nothing on the server adds to a row, a posted row is not read back,
+// and the local copy holds what the server stores: dates rounded as the
+// column rounds them, fixed-length text filled out with blanks.
+TEST_F(SqlServerListener, ARowThatNothingChangesIsKeptAsTheServerStoresIt) {
+    Start(Script({PlainDeclarationsRule(R"([["Id", "int", null, null, 1252, 0, 0],
+            ["At", "datetime", null, null, 1252, 0, 0], ["Minute", "smalldatetime", null, null, 1252, 0, 0],
+            ["Code", "char", "Latin1_General_CI_AS", 1252, 1252, 0, 0], ["Wide", "nchar", "Latin1_General_CI_AS", 1252, 1252, 0, 0]])"),
+                  KeyRule("Plain", "Id"),
+                  R"({"match": "SELECT \\* FROM Plain", "reply": [{"rows": {"columns": [{"name": "Id", "type": "int"},
+                      {"name": "At", "type": "datetime"}, {"name": "Minute", "type": "smalldatetime"},
+                      {"name": "Code", "type": "char", "size": 6}, {"name": "Wide", "type": "nchar", "size": 4}], "rows": []}}]})",
+                  ChangeRule("^INSERT", "", true, 0), ChangeRule("^UPDATE", "", false)}));
+    Open(" SELECT * FROM Plain ");
+    const size_t before = server->Texts().size();
+    query.Append();
+    query.FieldByName("Id").SetAsInteger(1);
+    query.FieldByName("At").SetAsString("2024-01-02 23:59:59.999");
+    query.FieldByName("Minute").SetAsString("2024-01-02 23:59:59");
+    query.FieldByName("Code").SetAsString("ab");
+    query.FieldByName("Wide").SetAsString("張");
+    query.Post();
+    EXPECT_EQ(query.FieldByName("At").AsDateTime(), db::DateTime::FromParts(2024, 1, 2, 23, 59, 59, 997));
+    EXPECT_EQ(query.FieldByName("Minute").AsDateTime(), db::DateTime::FromParts(2024, 1, 2, 23, 59));
+    EXPECT_EQ(query.FieldByName("Code").AsString(), "ab    ");
+    EXPECT_EQ(query.FieldByName("Wide").AsString(), "張   ");
+    EXPECT_EQ(server->Texts().size(), before + 1);
+    EXPECT_EQ(server->Texts().back().find("SELECT *"), std::string::npos);   // nothing read back
+
+    query.Edit();
+    query.FieldByName("At").SetAsString("2024-01-03 10:00:00.001");
+    query.Post();
+    EXPECT_EQ(server->Texts().size(), before + 2);
+    EXPECT_TRUE(query.Locate("At", {"2024-01-03 10:00:00"}));
+    EXPECT_FALSE(query.Locate("At", {"2024-01-03 10:00:00.001"}));
 }
 
 // Statements made one after another on one connection each get their own
