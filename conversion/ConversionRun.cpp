@@ -51,11 +51,11 @@ std::string NotConvertedLine(const TfrmMain::NotConvertedRows& rows) {
     return line + "; first: " + ShortReason(rows.firstReason);
 }
 
-// "OK!!" when nothing failed. Otherwise each table whose converter ended by
-// a failure outside its rows, with the reason, then each table with rows
-// given up one by one, and the run's log file. After Cancel only the tables
-// that failed as a whole are named.
-void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logPath) {
+// "" when nothing failed. Otherwise each table whose converter ended by a
+// failure outside its rows, with the reason, then each table with rows given
+// up one by one, and the run's log file. After Cancel only the tables that
+// failed as a whole are named.
+std::string RunFailures(const TfrmMain& form, bool cancelled, const std::string& logPath) {
     const auto& failed = form.FailedTables;
     // A failure that cost no row (a reader table of the access log that no
     // event needed) is in the log only.
@@ -63,11 +63,8 @@ void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logP
     for (const TfrmMain::NotConvertedRows& rows : form.NotConverted)
         if (rows.count > 0 || rows.daysSkipped > 0) lost.push_back(&rows);
     const bool rowsFailed = !cancelled && !lost.empty();
-    if (failed.empty() && !rowsFailed) {
-        AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
-        return;
-    }
     std::string text;
+    if (failed.empty() && !rowsFailed) return text;
     if (!failed.empty()) {
         text = "These tables were not converted:\n";
         for (const auto& [table, reason] : failed) text += "\n" + table + ": " + ShortReason(reason);
@@ -78,7 +75,15 @@ void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logP
         for (const TfrmMain::NotConvertedRows* rows : lost) text += "\n" + NotConvertedLine(*rows);
     }
     if (!cancelled && !logPath.empty()) text += "\n\nThe log of this run: " + logPath;
-    AppMessageBox(QString::fromStdString(text), QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);
+    return text;
+}
+
+void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logPath) {
+    const std::string failures = RunFailures(form, cancelled, logPath);
+    if (failures.empty())
+        AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
+    else
+        AppMessageBox(QString::fromStdString(failures), QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace
@@ -99,8 +104,14 @@ void TfrmMain::btnExchangClick() {
             FreeProgressWindow();
             if (lostShown) return;
             lostShown = true;
-            AppMessageBox(QString::fromStdString(table + ": " + e.what()),
-                          QStringLiteral("Wrong Message"), MB_OK | MB_ICONSTOP);
+            // What the run had already given up is named too, and the log.
+            std::string text = table + ": " + e.what();
+            const std::string earlier = RunFailures(*this, false, log.Path());
+            if (!earlier.empty())
+                text += "\n\n" + earlier;
+            else if (!log.Path().empty())
+                text += "\n\nThe log of this run: " + log.Path();
+            AppMessageBox(QString::fromStdString(text), QStringLiteral("Wrong Message"), MB_OK | MB_ICONSTOP);
         };
         auto closeConnections = [&] {
             for (db::Connection* connection : {&adoSource, &adoDestination1, &adoDestination2}) {
@@ -113,6 +124,8 @@ void TfrmMain::btnExchangClick() {
                 }
             }
         };
+        FailedTables.clear();
+        NotConverted.clear();
         try {
             bShowConnectMsg = false;
             try {
@@ -139,8 +152,6 @@ void TfrmMain::btnExchangClick() {
                     adoDestination1.ConnectionString = strDestination1;
                     adoDestination1.Open();
 
-                    FailedTables.clear();
-                    NotConverted.clear();
                     cdsTable.First();
                     while (!cdsTable.Eof()) {
                         if (cdsTable.FieldByName("CheckSelect").AsString() == "1") {

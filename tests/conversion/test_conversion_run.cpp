@@ -398,6 +398,7 @@ TEST_F(ConversionRun, ANewDatabaseLockedByAnotherProgramStopsTheRunWithABox) {
     EXPECT_TRUE(text.startsWith("HolderData: ")) << text.toStdString();
     EXPECT_TRUE(text.contains("the new database")) << text.toStdString();
     EXPECT_TRUE(text.contains("locked by another program")) << text.toStdString();
+    EXPECT_TRUE(text.contains("The log of this run: ")) << text.toStdString();
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
