@@ -269,6 +269,8 @@ void ConverterLoop::OpenSource(const std::string& statement) {
     source.Close();
     source.SQL.Clear();
     source.SQL.Add(statement);
+    // Read forward: a source of millions of events is never held whole.
+    source.SetForwardOnly(true);
     source.Open();
     source.First();
     total_ = source.RecordCount();

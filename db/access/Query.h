@@ -33,6 +33,10 @@ public:
     void SetConnectionString(const std::string& connectionString);
 
     void Open();          // raises DbError
+    // Set before Open: the rows are read forward as Next asks for them and
+    // never all held; RecordCount is counted by the database. The query
+    // then cannot move back, Locate or write.
+    void SetForwardOnly(bool forward) { forward_ = forward; }
     long long ExecSQL();  // raises DbError; rows changed
     void Close() override;
     // Closes and opens the query on a new statement. Rows posted through it
@@ -56,6 +60,9 @@ protected:
     void ApplyDelete(int row, const std::vector<Variant>& values) override;
 
     std::string Describe() const override;
+    bool FetchMore(std::vector<std::vector<Variant>>& rows) override;
+    void ReadLargeValues(int row, std::vector<Variant>& values) override;
+    bool CanReadAgain(int row) const override;
     void RunOverRows(size_t rows, const std::function<void()>& work) override;
 
 private:
@@ -69,7 +76,13 @@ private:
     Backend& Writer();
     void Release();   // lets go of the snapshot and what was learnt of its table
 
+    // Rows fetched at a time when reading forward, and when a snapshot is read.
+    static constexpr size_t kForwardRows = 1000;
+    static constexpr size_t kSnapshotRows = 256;
+    bool KeyValuesHeld(const std::vector<Variant>& values) const;
+
     Connection* connection_ = nullptr;
+    std::unique_ptr<RowCursor> cursor_;   // while reading forward
     std::unique_ptr<Connection> own_;
     Params params_;
     std::vector<ColumnInfo> declared_;
