@@ -464,7 +464,8 @@ public:
 
     bool Fetch(std::vector<std::vector<Variant>>& rows, size_t max) override {
         if (rc_ != SQLITE_ROW) return false;
-        owner_.ticker_.Start();
+        // The ticker is not started again: a read made of many short fetches
+        // ticks as one long call would.
         owner_.mayAbandon_ = true;
         sqlite3_stmt* const raw = stmt_.get();
         const size_t n = columns_.size();
