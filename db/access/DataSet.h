@@ -126,7 +126,8 @@ public:
     // Fills the dataset with a row set and opens it on its first row.
     void Load(RowSet rows);
 
-    // For views (the table-list grid): a value of any row, without moving.
+    // For views (the table-list grid): a value of any row held, without
+    // moving (NULL for a large value not held and a row not read yet).
     const Variant& ValueAt(int row, int column) const;
     // Called after every change of rows, values or current row.
     void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
