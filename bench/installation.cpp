@@ -503,6 +503,7 @@ int main(int argc, char** argv) {
         window.adoSource.Close();
         window.adoDestination1.Close();
         window.adoDestination2.Close();
+        ReturnFreedMemory();
     }
     const double runSeconds = Seconds(runStart);
     app.processEvents();

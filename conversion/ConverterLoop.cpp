@@ -1,6 +1,8 @@
 #include "conversion/ConverterLoop.h"
 #include "db/access/Text.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -366,6 +368,8 @@ void ConverterLoop::UpdateOrAppend(db::Query& cursor, const std::vector<std::str
         throw;
     }
 }
+
+void ReturnFreedMemory() { malloc_trim(0); }
 
 void CancelPendingChange(db::Query& query) {
     if (query.Active() && query.GetState() != db::DataSet::State::Browse) query.Cancel();

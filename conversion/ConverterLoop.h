@@ -220,6 +220,10 @@ void LogSwallowed(const std::string& table, const std::string& where, const std:
 // The reason of the exception being handled, for the log.
 std::string CurrentExceptionText();
 
+// Gives the memory a run freed back to the system, so that the idle program
+// returns to about its size before the run.
+void ReturnFreedMemory();
+
 // Drops an edit or append that a failed write left pending on `query`, so
 // that nothing half-filled is posted later through it.
 void CancelPendingChange(db::Query& query);
