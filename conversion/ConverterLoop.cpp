@@ -326,7 +326,13 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
             }
         }
         StopIfRowsLost(form_.adoDestination1);
-        source.Next();
+        // The next rows of the source may be read here: a Cancel pressed
+        // meanwhile abandons that read and ends the loop as Cancel does.
+        try {
+            source.Next();
+        } catch (const db::Cancelled&) {
+            break;
+        }
         if (source.Eof() || std::chrono::steady_clock::now() - shown >= kRepaintInterval) show();
     }
     // Left by Cancel: the rows done so far are shown.
