@@ -177,11 +177,11 @@ void Query::Open() {
     while (cursor->Fetch(batch, kSnapshotRows)) {
         for (auto& row : batch) {
             if (byRowId_) {
-                rowIds_.push_back(std::move(row.front()));
+                rowIds_.push_back(RowIdOf(row.front()));
                 row.erase(row.begin());
             }
             if (!lazy.empty())
-                dropped.push_back((byRowId_ ? !rowIds_.back().isNull() : KeyValuesHeld(row)) &&
+                dropped.push_back((byRowId_ ? rowIds_.back() != kNoRowId : KeyValuesHeld(row)) &&
                                   DropLarge(row, lazy));
             rows.rows.push_back(std::move(row));
         }
@@ -208,7 +208,7 @@ bool Query::KeyValuesHeld(const std::vector<Variant>& values) const {
 }
 
 bool Query::CanReadAgain(int row) const {
-    if (byRowId_) return row < static_cast<int>(rowIds_.size()) && !rowIds_[row].isNull();
+    if (byRowId_) return row < static_cast<int>(rowIds_.size()) && rowIds_[row] != kNoRowId;
     return KeyValuesHeld(rows_[row]);
 }
 
@@ -323,7 +323,7 @@ std::string Query::RowCondition(int row, const std::vector<Variant>& original, P
     if (!keyColumns_.empty()) {
         for (int c : keyColumns_) add(backend.QuoteIdentifier(columns_[c].name), original[c], &columns_[c]);
     } else if (byRowId_) {
-        add(backend.RowIdColumn(), rowIds_[row], nullptr);
+        add(backend.RowIdColumn(), rowIds_[row] == kNoRowId ? Variant() : Variant(rowIds_[row]), nullptr);
     } else {
         // Neither key nor row id: the row is the one holding all its values.
         for (size_t c = 0; c < columns_.size(); ++c) {
@@ -411,7 +411,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     const Variant id = backend.LastInsertId();
     // A table that adds nothing to a row stores the values as they were set.
     if (backend.StoresAsGiven(table_)) {
-        if (byRowId_) rowIds_.push_back(id);
+        if (byRowId_) rowIds_.push_back(RowIdOf(id));
         return;
     }
     const std::string table = backend.QuoteIdentifier(table_);
@@ -458,7 +458,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     } catch (const DbError&) {
         // The row is stored; it keeps the values that were set.
     }
-    if (byRowId_) rowIds_.push_back(id);
+    if (byRowId_) rowIds_.push_back(RowIdOf(id));
 }
 
 void Query::ReadBack(Backend&, std::vector<Variant>&) {

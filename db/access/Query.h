@@ -3,6 +3,8 @@
 // appended row inserts the columns that were set and reads back what was stored.
 #pragma once
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +98,13 @@ private:
     Params insertParams_;
     ParamColumns insertTargets_;
     bool byRowId_ = false;              // rows are told apart by rowIds_ (no primary key)
-    std::vector<Variant> rowIds_;       // per snapshot row, when byRowId_
+    // Per snapshot row, when byRowId_ (a day of the access log holds tens of
+    // thousands): the row id, or kNoRowId when none is known.
+    std::vector<std::int64_t> rowIds_;
+    static constexpr std::int64_t kNoRowId = INT64_MIN;
+    static std::int64_t RowIdOf(const Variant& id) {
+        return id.kind() == Variant::Kind::Integer ? id.asInt() : kNoRowId;
+    }
 };
 
 }  // namespace db
