@@ -601,12 +601,20 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
         built->name = list;
         built->fieldsText = keyFields;
         built->columns = columns;
-        RunOverRows(rows_.size(), [&] {
+        const auto build = [&] {
             built->keys.reserve(rows_.size());
             for (size_t r = 0; r < rows_.size(); ++r) built->keys.push_back(RowKey(*built, static_cast<int>(r)));
             built->Grow();
             for (size_t r = 0; r < rows_.size(); ++r) built->Add(static_cast<int>(r), built->keys[r]);
+        };
+        // Values not held are read again from the database: on this thread.
+        const bool readsAgain = std::any_of(columns.begin(), columns.end(), [&](int c) {
+            return std::find(lazyColumns_.begin(), lazyColumns_.end(), c) != lazyColumns_.end();
         });
+        if (readsAgain)
+            build();
+        else
+            RunOverRows(rows_.size(), build);
         indexes_.push_back(std::move(built));
         index = indexes_.back().get();
     }
