@@ -358,7 +358,14 @@ struct TableFigures {
     double bulkSeconds = 0;
     double rowByRowSeconds = 0;
     double longestGap = 0;
+    long peakKiB = 0;   // the process's peak resident memory when the converter ended
 };
+
+long PeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 // The longest time in which the window let no pending message run: a
 // timer due every few milliseconds notes how late each of its calls came.
@@ -492,6 +499,7 @@ int main(int argc, char** argv) {
             f.seconds = Seconds(start);
             f.sourceRows = std::max(0, frmProcess->prbMain->maximum());
             f.longestGap = watch.Longest();
+            f.peakKiB = PeakKiB();
             figures.push_back(f);
         }
         start = Clock::now();
@@ -552,6 +560,7 @@ int main(int argc, char** argv) {
         std::printf("%s_bulk_copy_seconds: %.4f s\n", f.table.c_str(), f.bulkSeconds);
         std::printf("%s_row_by_row_seconds: %.4f s\n", f.table.c_str(), f.rowByRowSeconds);
         std::printf("%s_longest_without_events: %.0f ms\n", f.table.c_str(), f.longestGap * 1000);
+        std::printf("%s_peak_rss_at_end: %ld KiB\n", f.table.c_str(), f.peakKiB);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
