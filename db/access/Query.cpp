@@ -323,7 +323,11 @@ std::string Query::RowCondition(int row, const std::vector<Variant>& original, P
     if (!keyColumns_.empty()) {
         for (int c : keyColumns_) add(backend.QuoteIdentifier(columns_[c].name), original[c], &columns_[c]);
     } else if (byRowId_) {
-        add(backend.RowIdColumn(), rowIds_[row] == kNoRowId ? Variant() : Variant(rowIds_[row]), nullptr);
+        static const Variant kNoId;
+        if (rowIds_[row] == kNoRowId)
+            add(backend.RowIdColumn(), kNoId, nullptr);
+        else
+            add(backend.RowIdColumn(), Variant(rowIds_[row]), nullptr);
     } else {
         // Neither key nor row id: the row is the one holding all its values.
         for (size_t c = 0; c < columns_.size(); ++c) {
