@@ -174,7 +174,7 @@ void Query::Open() {
     }
     std::vector<bool> dropped;
     std::vector<std::vector<Variant>> batch;
-    while (cursor->Fetch(batch, kSnapshotRows)) {
+    while (cursor->Fetch(batch, lazy.empty() ? kSnapshotRows : kSnapshotRowsWithLargeValues)) {
         for (auto& row : batch) {
             if (byRowId_) {
                 rowIds_.push_back(RowIdOf(row.front()));

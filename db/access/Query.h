@@ -78,9 +78,11 @@ private:
     Backend& Writer();
     void Release();   // lets go of the snapshot and what was learnt of its table
 
-    // Rows fetched at a time when reading forward, and when a snapshot is read.
+    // Rows fetched at a time when reading forward, and when a snapshot is
+    // read (fewer where its large values are let go of after each fetch).
     static constexpr size_t kForwardRows = 1000;
     static constexpr size_t kSnapshotRows = 256;
+    static constexpr size_t kSnapshotRowsWithLargeValues = 16;
     bool KeyValuesHeld(const std::vector<Variant>& values) const;
 
     Connection* connection_ = nullptr;
