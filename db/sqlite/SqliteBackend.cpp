@@ -457,6 +457,7 @@ public:
         Step();
         columns_ = owner_.Columns(raw);
         owner_.columns_.erase(raw);
+        fetched_ = std::chrono::steady_clock::now();
     }
     ~SqliteCursor() override = default;
 
@@ -464,8 +465,11 @@ public:
 
     bool Fetch(std::vector<std::vector<Variant>>& rows, size_t max) override {
         if (rc_ != SQLITE_ROW) return false;
-        // The ticker is not started again: a read made of many short fetches
-        // ticks as one long call would.
+        // A fetch that follows the last one at once (a snapshot read in many
+        // short fetches) goes on with the same wait, which ticks as one long
+        // call would; one that comes after other work (the next rows of a
+        // source read forward) is a wait of its own.
+        if (std::chrono::steady_clock::now() - fetched_ > kAtOnce) owner_.ticker_.Start();
         owner_.mayAbandon_ = true;
         sqlite3_stmt* const raw = stmt_.get();
         const size_t n = columns_.size();
@@ -476,6 +480,7 @@ public:
             rows.push_back(std::move(row));
             Step();
         }
+        fetched_ = std::chrono::steady_clock::now();
         return true;
     }
 
@@ -495,6 +500,8 @@ private:
     SqliteBackend::Stmt stmt_;
     std::vector<ColumnInfo> columns_;
     int rc_ = SQLITE_DONE;
+    static constexpr std::chrono::milliseconds kAtOnce{1};
+    std::chrono::steady_clock::time_point fetched_;   // when the last fetch (or the open) ended
 };
 
 std::unique_ptr<RowCursor> SqliteBackend::OpenCursor(const std::string& sql, const Params& params) {
