@@ -6,13 +6,19 @@
 // new database and the template beside it, then runs the
 // conversion as the convert button does, every table ticked, headless.
 //
-//   bench_installation [holders] [events] [controllers]
+//   bench_installation [holders] [events] [controllers] [delete|keep] [photo KB]
 //
 // Defaults: 10,000 holders (and as many cards), 1,000,000 events, 99
-// controllers. Prints "name: value unit" lines; a table whose converter
-// writes nothing shows 0 destination rows.
+// controllers, "Delete MARDON-4C DataBase's Data First" unticked ("delete"
+// ticks it), no photos. A photo size gives every holder a JPEG file of about
+// that many KB and ticks departments, holders and cards only; the photo
+// floor beside it is the same files read and decoded once each plus the
+// holder rows inserted in one transaction. Prints "name: value unit" lines; a
+// table whose converter writes nothing shows 0 destination rows. The
+// resident memory is printed before the run, at its peak and after it.
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +32,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -51,7 +60,17 @@ struct Sizes {
     int events = 1000000;
     int controllers = 99;
     int days = 365;
+    bool emptyFirst = false;
+    int photoKb = 0;
 };
+
+// The resident memory of this process now.
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 class Db {
 public:
@@ -189,8 +208,55 @@ std::string Filler(const std::string& type, long long row) {
     return std::to_string(1 + row % 7);
 }
 
+// A JPEG picture of about `kb` KB: noise, which compresses little, on a
+// side found by halving.
+QByteArray PhotoBytes(int kb) {
+    const auto encode = [](int side) {
+        QImage image(side, side * 4 / 3, QImage::Format_RGB32);
+        QRandomGenerator noise(side);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, noise.generate() | 0xFF000000u);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 70);
+        return bytes;
+    };
+    int low = 8, high = 2048;
+    while (high - low > 2) {
+        const int side = (low + high) / 2;
+        (encode(side).size() < kb * 1024 ? low : high) = side;
+    }
+    return encode(low);
+}
+
+// One photo file per holder in `folder`, the same picture in each.
+std::vector<std::string> WritePhotos(const std::filesystem::path& folder, int holders, int kb) {
+    std::filesystem::create_directories(folder);
+    const QByteArray bytes = PhotoBytes(kb);
+    std::vector<std::string> paths;
+    for (int h = 0; h < holders; ++h) {
+        paths.push_back((folder / ("holder" + std::to_string(h) + ".jpg")).string());
+        std::ofstream out(paths.back(), std::ios::binary);
+        out.write(bytes.constData(), bytes.size());
+        if (!out) Db::Die("cannot write " + paths.back());
+    }
+    return paths;
+}
+
+// Each photo read and decoded once, as the load into the picture control
+// does; the seconds.
+double DecodePhotos(const std::vector<std::string>& paths) {
+    const auto start = Clock::now();
+    for (const std::string& path : paths) {
+        QImage image;
+        if (!image.load(QString::fromStdString(path), "JPEG")) Db::Die("cannot decode " + path);
+    }
+    return Seconds(start);
+}
+
 // The old database of an installation of this size.
-void BuildOld(const std::string& path, const Sizes& s) {
+void BuildOld(const std::string& path, const Sizes& s, const std::vector<std::string>& photos) {
     Db db(path);
     db.Exec(Schema("old.sql"));
     const int departments = std::max(10, s.holders / 100);
@@ -207,6 +273,7 @@ void BuildOld(const std::string& path, const Sizes& s) {
         if (c == "DepartmentNo") return Number("D", r % departments, 4);
         if (c == "Password") return "1234";
         if (c == "AppSetData") return appSets;
+        if (c == "PhotoFileName" && !photos.empty()) return photos[static_cast<size_t>(r)];
         return {};
     });
     db.Fill("CardData", s.holders, [&](const std::string& c, const std::string&, long long r) -> std::string {
@@ -291,7 +358,14 @@ struct TableFigures {
     double bulkSeconds = 0;
     double rowByRowSeconds = 0;
     double longestGap = 0;
+    long peakKiB = 0;   // the process's peak resident memory when the converter ended
 };
+
+long PeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 // The longest time in which the window let no pending message run: a
 // timer due every few milliseconds notes how late each of its calls came.
@@ -328,11 +402,15 @@ private:
     double overall_ = 0;
 };
 
-void SetTicks(TfrmMain& window) {
+// Every table ticked, or only departments, holders and cards.
+void SetTicks(TfrmMain& window, bool holdersOnly) {
     db::DataSet& list = window.cdsTable;
     for (list.First(); !list.Eof(); list.Next()) {
+        const std::string table = list.FieldByName("TableName").AsString();
+        const bool tick =
+            !holdersOnly || table == "DepartmentData" || table == "HolderData" || table == "CardData";
         list.Edit();
-        list.FieldByName("CheckSelect").SetAsString("1");
+        list.FieldByName("CheckSelect").SetAsString(tick ? "1" : "0");
         list.Post();
     }
     list.First();
@@ -345,6 +423,8 @@ int main(int argc, char** argv) {
     if (argc > 1) sizes.holders = std::max(1, std::atoi(argv[1]));
     if (argc > 2) sizes.events = std::max(0, std::atoi(argv[2]));
     if (argc > 3) sizes.controllers = std::min(99, std::max(1, std::atoi(argv[3])));
+    if (argc > 4) sizes.emptyFirst = std::string(argv[4]) == "delete";
+    if (argc > 5) sizes.photoKb = std::max(0, std::atoi(argv[5]));
     // As in the program, where the first use of SQLite is the data layer's.
     db::ConfigureSqlite();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -363,13 +443,19 @@ int main(int argc, char** argv) {
     const std::string templatePath = (dir / "DEDuruvi.mdb").string();
 
     auto start = Clock::now();
-    BuildOld(oldPath, sizes);
+    std::vector<std::string> photos;
+    if (sizes.photoKb > 0) photos = WritePhotos(dir / "photos", sizes.holders, sizes.photoKb);
+    BuildOld(oldPath, sizes, photos);
     { Db(newPath).Exec(Schema("new.sql")); }
     { Db(templatePath).Exec(Schema("new.sql") + Schema("template.sql")); }
     std::printf("installation_holders: %d holders\n", sizes.holders);
     std::printf("installation_cards: %d cards\n", sizes.holders);
     std::printf("installation_controllers: %d controllers\n", sizes.controllers);
     std::printf("installation_events: %d events\n", sizes.events);
+    std::printf("installation_delete_first: %s\n", sizes.emptyFirst ? "yes" : "no");
+    if (!photos.empty())
+        std::printf("installation_photo_bytes: %lld bytes\n",
+                    static_cast<long long>(std::filesystem::file_size(photos.front())));
     std::printf("installation_build_seconds: %.2f s\n", Seconds(start));
     std::fflush(stdout);
 
@@ -378,7 +464,10 @@ int main(int argc, char** argv) {
     window.rbutAccess02->click();
     window.edAccessPath01->setText(QString::fromStdString(oldPath));
     window.edAccessPath02->setText(QString::fromStdString(newPath));
-    SetTicks(window);
+    window.cbxDelete->setChecked(sizes.emptyFirst);
+    SetTicks(window, !photos.empty());
+    app.processEvents();
+    const long residentBefore = ResidentKiB();
 
     std::vector<TableFigures> figures;
     const auto runStart = Clock::now();
@@ -398,6 +487,9 @@ int main(int argc, char** argv) {
         window.adoDestination1.Open();
         // The steps of the convert button, each converter timed on its own.
         for (const ConverterEntry& step : kConverters) {
+            if (!photos.empty() && step.convert != &TfrmMain::ConvertDepartmentData &&
+                step.convert != &TfrmMain::ConvertHolderData && step.convert != &TfrmMain::ConvertCardData)
+                continue;
             frmProcess->prbMain->setRange(-1, -1);   // a converter that reads no source leaves it so
             watch.Restart();
             start = Clock::now();
@@ -407,19 +499,23 @@ int main(int argc, char** argv) {
             f.seconds = Seconds(start);
             f.sourceRows = std::max(0, frmProcess->prbMain->maximum());
             f.longestGap = watch.Longest();
+            f.peakKiB = PeakKiB();
             figures.push_back(f);
         }
         start = Clock::now();
         watch.Restart();
         window.FixHolderDefaults();
-        watch.Longest();
         std::printf("installation_holder_cleanup_seconds: %.3f s\n", Seconds(start));
+        std::printf("installation_holder_cleanup_longest_without_events: %.0f ms\n", watch.Longest() * 1000);
         FreeProgressWindow();
         window.adoSource.Close();
         window.adoDestination1.Close();
         window.adoDestination2.Close();
+        ReturnFreedMemory();
     }
     const double runSeconds = Seconds(runStart);
+    app.processEvents();
+    const long residentAfter = ResidentKiB();
 
     // A floor: every row the conversion wrote, copied into an empty database
     // of the converted database's own schema (with the indexes that the
@@ -464,6 +560,7 @@ int main(int argc, char** argv) {
         std::printf("%s_bulk_copy_seconds: %.4f s\n", f.table.c_str(), f.bulkSeconds);
         std::printf("%s_row_by_row_seconds: %.4f s\n", f.table.c_str(), f.rowByRowSeconds);
         std::printf("%s_longest_without_events: %.0f ms\n", f.table.c_str(), f.longestGap * 1000);
+        std::printf("%s_peak_rss_at_end: %ld KiB\n", f.table.c_str(), f.peakKiB);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -476,6 +573,20 @@ int main(int argc, char** argv) {
     std::printf("installation_ratio_to_row_by_row: %.1f x\n", rowByRowTotal > 0 ? runSeconds / rowByRowTotal : 0.0);
     std::printf("installation_longest_without_events: %.0f ms\n", watch.Overall() * 1000);
     std::printf("installation_peak_rss: %ld KiB\n", usage.ru_maxrss);
+    std::printf("installation_rss_before_run: %ld KiB\n", residentBefore);
+    std::printf("installation_rss_after_run: %ld KiB\n", residentAfter);
+    if (!photos.empty()) {
+        // The photo floor: the files read and decoded once each, and the
+        // holder rows (photos included) inserted in one transaction.
+        const double decode = DecodePhotos(photos);
+        double holderRows = 0, holderSeconds = 0;
+        for (const TableFigures& f : figures)
+            if (f.table == "HolderData") holderRows = f.rowByRowSeconds, holderSeconds = f.seconds;
+        std::printf("photo_read_decode_seconds: %.3f s\n", decode);
+        std::printf("photo_floor_seconds: %.3f s\n", decode + holderRows);
+        std::printf("HolderData_ratio_to_photo_floor: %.1f x\n",
+                    decode + holderRows > 0 ? holderSeconds / (decode + holderRows) : 0.0);
+    }
 
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

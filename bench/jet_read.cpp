@@ -5,6 +5,7 @@
 //   bench_jet_read [file.mdb] [rounds]
 // The file defaults to the shared nwind sample (Jet 3). Jet 3 text is read
 // as MDB_JET3_CHARSET says, CP1252 unless set.
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -31,6 +33,11 @@ std::string DefaultFile() {
     here = here.substr(0, here.rfind('/'));
     return here + "/../shared/testdata/jet/nwind-jet3.mdb";
 }
+
+// The heap bytes in use: the growth across a load, once its result is
+// freed, is the backend's in-memory copy (SQLite's own memory count is off
+// in the program).
+long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
 
 }  // namespace
 
@@ -71,21 +78,26 @@ int main(int argc, char** argv) {
         // what the in-memory copy and the result of " SELECT * " take per row.
         {
             auto jet = db::OpenJetBackend(file, "");
+            long long copyTotal = 0;
             for (const auto& t : tables) {
-                const long long before = sqlite3_memory_used();
+                const long long before = HeapInUse();
                 const auto start = std::chrono::steady_clock::now();
-                const db::RowSet result = jet->Select(" SELECT * FROM [" + t + "] ", {});
+                db::RowSet result = jet->Select(" SELECT * FROM [" + t + "] ", {});
                 const double seconds = Seconds(start);
-                const long long copy = sqlite3_memory_used() - before;
-                const double n = static_cast<double>(std::max<std::size_t>(1, result.rows.size()));
+                const size_t rowCount = result.rows.size(), columnCount = result.columns.size();
+                result = db::RowSet();
+                const long long copy = HeapInUse() - before;
+                copyTotal += copy;
+                const double n = static_cast<double>(std::max<std::size_t>(1, rowCount));
                 std::string name = t;
                 for (char& c : name)
                     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                std::printf("jet_table_%s_rows: %zu rows of %zu columns\n", name.c_str(), result.rows.size(),
-                            result.columns.size());
+                std::printf("jet_table_%s_rows: %zu rows of %zu columns\n", name.c_str(), rowCount, columnCount);
                 std::printf("jet_table_%s_load_per_row: %.1f us\n", name.c_str(), seconds * 1e6 / n);
                 std::printf("jet_table_%s_memory_copy_per_row: %.0f bytes\n", name.c_str(), copy / n);
             }
+            std::printf("jet_read_file_bytes: %lld bytes\n", static_cast<long long>(std::filesystem::file_size(file)));
+            std::printf("jet_read_copy_bytes: %lld bytes\n", copyTotal);
         }
 
         const double total = static_cast<double>(rows) * rounds;

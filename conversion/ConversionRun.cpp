@@ -197,6 +197,7 @@ void TfrmMain::btnExchangClick() {
         }
 
         closeConnections();
+        ReturnFreedMemory();
     }
     // The window was closed during the run: close it now that the run has ended.
     if (closeRequested_) {

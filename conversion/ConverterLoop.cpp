@@ -2,6 +2,8 @@
 #include "conversion/RunLog.h"
 #include "db/access/Text.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -345,6 +347,8 @@ void ConverterLoop::OpenSource(const std::string& statement) {
     source.Close();
     source.SQL.Clear();
     source.SQL.Add(statement);
+    // Read forward: a source of millions of events is never held whole.
+    source.SetForwardOnly(true);
     source.Open();
     source.First();
     total_ = source.RecordCount();
@@ -398,7 +402,13 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
             }
         }
         StopIfRowsLost(form_.adoDestination1);
-        source.Next();
+        // The next rows of the source may be read here: a Cancel pressed
+        // meanwhile abandons that read and ends the loop as Cancel does.
+        try {
+            source.Next();
+        } catch (const db::Cancelled&) {
+            break;
+        }
         if (source.Eof() || std::chrono::steady_clock::now() - shown >= kRepaintInterval) show();
     }
     // Left by Cancel: the rows done so far are shown.
@@ -440,6 +450,8 @@ void ConverterLoop::UpdateOrAppend(db::Query& cursor, const std::vector<std::str
         throw;
     }
 }
+
+void ReturnFreedMemory() { malloc_trim(0); }
 
 void CancelPendingChange(db::Query& query) {
     if (query.Active() && query.GetState() != db::DataSet::State::Browse) query.Cancel();

@@ -239,6 +239,10 @@ std::string CurrentExceptionText();
 // cut to a hundred-odd characters.
 std::string ShortReason(std::string reason);
 
+// Gives the memory a run freed back to the system, so that the idle program
+// returns to about its size before the run.
+void ReturnFreedMemory();
+
 // Drops an edit or append that a failed write left pending on `query`, so
 // that nothing half-filled is posted later through it.
 void CancelPendingChange(db::Query& query);

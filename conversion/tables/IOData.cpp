@@ -1,8 +1,10 @@
 // The access log: every old event placed on the destination's device and door
 // that its gate names, and written only when the destination holds its holder
-// and card. Unless the table was emptied first, the destination is written
-// through a window of one day's rows, reopened at each change of day, where
-// an event already written (same date, time and card) is found and skipped.
+// and card. The destination is written through a window of one day's rows,
+// reopened at each change of day; unless the table was emptied first, an
+// event already written there (same date, time and card) is found and
+// skipped. An event's row always falls in its own day, so the windows write
+// the same rows as a cursor over the whole table would, holding one day.
 #include "conversion/tables/IOData.h"
 
 #include <array>
@@ -137,18 +139,17 @@ void TfrmMain::ConvertIOData() {
         [&] {
             const bool emptied = loop.Empty(adqIOData);
             // Each day's rows are read at every change of day.
-            if (!emptied) loop.EnsureIndex("IODate");
+            loop.EnsureIndex("IODate");
             const Readers readers = LoadReaders(loop, adqDeviceUnit, adqDoorUnit);
             DeclareHolderFields(adqHolder);
             loop.OpenLookup(adqHolder, " SELECT * FROM HolderData ");
             loop.OpenLookup(adqCard, " SELECT CardNo FROM CardData ");
             loop.OpenSource(IODataSourceStatement(rtnHolderNo != nullptr && rtnHolderNo->isChecked()));
             adqIOData.ClearParameters();
-            if (emptied) loop.OpenWriteCursor(adqIOData);
             DayWindow window(loop, adqIOData);
             loop.ForEachRow([&] {
                 const db::DateTime day = DayOf(adqMain.FieldByName("IODate").AsDateTime());
-                if (!emptied && !window.Serve(day)) {
+                if (!window.Serve(day)) {
                     loop.CountNotConverted();
                     return;
                 }

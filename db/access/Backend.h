@@ -40,6 +40,34 @@ struct RowSet {
     std::vector<std::vector<Variant>> rows;
 };
 
+// The rows of one statement, read forward as they are fetched.
+class RowCursor {
+public:
+    virtual ~RowCursor() = default;
+    // The result's columns, known once the cursor is open.
+    virtual std::vector<ColumnInfo>& Columns() = 0;
+    // Appends up to `max` further rows to `rows`; false (and nothing
+    // appended) once every row has been fetched.
+    virtual bool Fetch(std::vector<std::vector<Variant>>& rows, size_t max) = 0;
+};
+
+// A cursor over rows already held (for a backend that reads a result whole).
+class HeldRows : public RowCursor {
+public:
+    explicit HeldRows(RowSet rows) : rows_(std::move(rows)) {}
+    std::vector<ColumnInfo>& Columns() override { return rows_.columns; }
+    bool Fetch(std::vector<std::vector<Variant>>& rows, size_t max) override {
+        size_t n = 0;
+        for (; n < max && next_ < rows_.rows.size(); ++n) rows.push_back(std::move(rows_.rows[next_++]));
+        if (next_ == rows_.rows.size()) std::vector<std::vector<Variant>>().swap(rows_.rows);
+        return n > 0;
+    }
+
+private:
+    RowSet rows_;
+    size_t next_ = 0;
+};
+
 // Statement parameters. A named entry binds ":name" in the statement text; an
 // entry with an empty name binds the next "?" placeholder, in order.
 using Params = std::vector<std::pair<std::string, Variant>>;
@@ -55,6 +83,19 @@ public:
 
     // A statement that returns rows; every row is fetched.
     virtual RowSet Select(const std::string& sql, const Params& params) = 0;
+    // The same rows, fetched as they are asked for: a backend that can read
+    // forward holds no more of them than the fetch asks for. The cursor is
+    // closed before the backend.
+    virtual std::unique_ptr<RowCursor> OpenCursor(const std::string& sql, const Params& params) {
+        return std::make_unique<HeldRows>(Select(sql, params));
+    }
+    // The number of rows the statement gives, counted without holding them;
+    // -1 when the backend cannot count them so.
+    virtual long long CountRows(const std::string& sql, const Params& params) {
+        (void)sql;
+        (void)params;
+        return -1;
+    }
     // A statement without rows; the number of rows it changed (-1 when unknown).
     virtual long long Execute(const std::string& sql, const Params& params) = 0;
 

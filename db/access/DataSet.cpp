@@ -443,6 +443,12 @@ void DataSet::Close() {
     rows_.clear();
     buffer_.clear();
     changed_.clear();
+    windowStart_ = 0;
+    counted_ = -1;
+    lazyColumns_.clear();
+    dropped_.clear();
+    ForgetReadAgain();
+    readAgain_.clear();
     current_ = -1;
     eof_ = bof_ = true;
     DropIndexes();
@@ -453,8 +459,15 @@ void DataSet::Notify() {
     if (observer_) observer_();
 }
 
+void DataSet::RefuseWhenForward(const char* what) const {
+    if (forward_)
+        throw DbError(std::string(what) + ": " + (Describe().empty() ? std::string("the query") : Describe()) +
+                      " is read forward only");
+}
+
 void DataSet::First() {
     CancelPending();
+    if (windowStart_ > 0) RefuseWhenForward("First");
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -463,6 +476,15 @@ void DataSet::First() {
 
 void DataSet::Next() {
     CancelPending();
+    if (forward_ && !eof_ && current_ + 1 >= static_cast<int>(rows_.size())) {
+        // The next rows replace the window; the last row stays current at the end.
+        std::vector<std::vector<Variant>> next;
+        if (FetchMore(next)) {
+            windowStart_ += static_cast<long long>(rows_.size());
+            rows_.swap(next);
+            current_ = -1;
+        }
+    }
     if (current_ + 1 < static_cast<int>(rows_.size())) {
         ++current_;
         bof_ = false;
@@ -474,6 +496,7 @@ void DataSet::Next() {
 
 void DataSet::Prior() {
     CancelPending();
+    RefuseWhenForward("Prior");
     if (current_ > 0) {
         --current_;
         eof_ = false;
@@ -485,6 +508,7 @@ void DataSet::Prior() {
 
 void DataSet::Last() {
     CancelPending();
+    RefuseWhenForward("Last");
     current_ = static_cast<int>(rows_.size()) - 1;
     eof_ = true;
     bof_ = rows_.empty();
@@ -494,11 +518,14 @@ void DataSet::Last() {
 bool DataSet::Eof() const { return !Active() || eof_; }
 bool DataSet::Bof() const { return !Active() || bof_; }
 bool DataSet::IsEmpty() const { return rows_.empty() && state_ != State::Insert; }
-int DataSet::RecordCount() const { return static_cast<int>(rows_.size()); }
-int DataSet::RecNo() const { return current_; }
+int DataSet::RecordCount() const {
+    return static_cast<int>(counted_ >= 0 ? counted_ : static_cast<long long>(rows_.size()));
+}
+int DataSet::RecNo() const { return current_ < 0 ? -1 : static_cast<int>(windowStart_ + current_); }
 
 void DataSet::MoveTo(int row) {
     CheckActive();
+    RefuseWhenForward("MoveTo");
     CancelPending();
     if (row < 0 || row >= static_cast<int>(rows_.size()))
         throw DbError("row " + std::to_string(row) + " is out of range");
@@ -521,6 +548,7 @@ void DataSet::CancelPending() {
 bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string>& values) {
     CheckActive();
     CancelPending();
+    RefuseWhenForward("Locate");
     // A field list seen before names the columns of its index: converters
     // look up by the same list row after row.
     LocateIndex* index = nullptr;
@@ -573,12 +601,20 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
         built->name = list;
         built->fieldsText = keyFields;
         built->columns = columns;
-        RunOverRows(rows_.size(), [&] {
+        const auto build = [&] {
             built->keys.reserve(rows_.size());
             for (size_t r = 0; r < rows_.size(); ++r) built->keys.push_back(RowKey(*built, static_cast<int>(r)));
             built->Grow();
             for (size_t r = 0; r < rows_.size(); ++r) built->Add(static_cast<int>(r), built->keys[r]);
+        };
+        // Values not held are read again from the database: on this thread.
+        const bool readsAgain = std::any_of(columns.begin(), columns.end(), [&](int c) {
+            return std::find(lazyColumns_.begin(), lazyColumns_.end(), c) != lazyColumns_.end();
         });
+        if (readsAgain)
+            build();
+        else
+            RunOverRows(rows_.size(), build);
         indexes_.push_back(std::move(built));
         index = indexes_.back().get();
     }
@@ -590,9 +626,9 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
     return true;
 }
 
-std::string DataSet::RowKey(const LocateIndex& index, int row) const {
+std::string DataSet::RowKey(const LocateIndex& index, int row) {
     std::string key;
-    for (int c : index.columns) AppendKeyPart(key, rows_[row][c], columns_[c]);
+    for (int c : index.columns) AppendKeyPart(key, StoredValue(row, c), columns_[c]);
     return key;
 }
 
@@ -617,9 +653,12 @@ void DataSet::Edit() {
     CheckActive();
     if (state_ == State::Edit) return;
     CancelPending();
+    RefuseWhenForward("Edit");
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size()))
         throw DbError("Edit: no current row");
     buffer_ = rows_[current_];
+    // The row being edited holds all its values until it is posted.
+    if (!dropped_.empty() && dropped_[current_]) ReadLargeValues(current_, buffer_);
     changed_.assign(columns_.size(), false);
     state_ = State::Edit;
 }
@@ -627,6 +666,7 @@ void DataSet::Edit() {
 void DataSet::Append() {
     CheckActive();
     CancelPending();
+    RefuseWhenForward("Append");
     buffer_.assign(columns_.size(), Variant());
     changed_.assign(columns_.size(), false);
     state_ = State::Insert;
@@ -643,13 +683,18 @@ void DataSet::Post() {
             if (std::find(changed_.begin(), changed_.end(), true) != changed_.end()) {
                 ApplyUpdate(current_, rows_[current_], buffer_, changed_);
                 rows_[current_] = std::move(buffer_);
+                if (!dropped_.empty()) dropped_[current_] = false;
+                ForgetReadAgain();
                 UpdateIndexes(current_);
+                DropLargeValues(current_);
             }
         } else {
             ApplyInsert(buffer_, changed_);
             rows_.push_back(std::move(buffer_));
+            if (!lazyColumns_.empty()) dropped_.push_back(false);
             current_ = static_cast<int>(rows_.size()) - 1;
             UpdateIndexes(current_);
+            DropLargeValues(current_);
             eof_ = bof_ = false;
         }
     } catch (...) {
@@ -673,9 +718,12 @@ void DataSet::Cancel() {
 void DataSet::Delete() {
     CheckActive();
     CancelPending();
+    RefuseWhenForward("Delete");
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) throw DbError("Delete: no current row");
     ApplyDelete(current_, rows_[current_]);
     rows_.erase(rows_.begin() + current_);
+    if (!dropped_.empty()) dropped_.erase(dropped_.begin() + current_);
+    ForgetReadAgain();
     DropIndexes();
     if (current_ >= static_cast<int>(rows_.size())) current_ = static_cast<int>(rows_.size()) - 1;
     eof_ = bof_ = rows_.empty();
@@ -725,6 +773,8 @@ void DataSet::EmptyDataSet() {
     CheckActive();
     CancelPending();
     rows_.clear();
+    dropped_.clear();
+    ForgetReadAgain();
     DropIndexes();
     current_ = -1;
     eof_ = bof_ = true;
@@ -744,6 +794,11 @@ void DataSet::Load(RowSet rows) {
     }
     buffer_.clear();
     changed_.clear();
+    windowStart_ = 0;
+    counted_ = -1;
+    lazyColumns_.clear();
+    dropped_.clear();
+    ForgetReadAgain();
     DropIndexes();
     state_ = State::Browse;
     current_ = rows_.empty() ? -1 : 0;
@@ -759,11 +814,45 @@ const Variant& DataSet::ValueAt(int row, int column) const {
     return rows_[row][column];
 }
 
-const Variant& DataSet::Current(int column) const {
+const Variant& DataSet::Current(int column) {
     if (column >= static_cast<int>(columns_.size())) return kNull;
     if (state_ == State::Edit || state_ == State::Insert) return buffer_[column];
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return kNull;
-    return rows_[current_][column];
+    return StoredValue(current_, column);
+}
+
+const Variant& DataSet::StoredValue(int row, int column) {
+    const std::vector<Variant>& values = rows_[row];
+    if (dropped_.empty() || !dropped_[row] ||
+        std::find(lazyColumns_.begin(), lazyColumns_.end(), column) == lazyColumns_.end())
+        return values[column];
+    // Only the last row read again is kept.
+    if (readAgainRow_ != row) {
+        ForgetReadAgain();
+        readAgain_ = values;
+        ReadLargeValues(row, readAgain_);
+        readAgainRow_ = row;
+    }
+    return readAgain_[column];
+}
+
+bool DataSet::DropLarge(std::vector<Variant>& values, const std::vector<int>& columns) {
+    bool dropped = false;
+    for (int c : columns) {
+        Variant& v = values[c];
+        const size_t size = v.kind() == Variant::Kind::Blob   ? v.asBlob().bytes.size()
+                            : v.kind() == Variant::Kind::Text ? v.asText().size()
+                                                              : 0;
+        if (size <= kLargeValue) continue;
+        v = Variant();
+        dropped = true;
+    }
+    return dropped;
+}
+
+void DataSet::DropLargeValues(int row) {
+    if (lazyColumns_.empty() || !CanReadAgain(row)) return;
+    if (DropLarge(rows_[row], lazyColumns_)) dropped_[row] = true;
 }
 
 void DataSet::SetCurrent(int column, Variant value) {

@@ -93,6 +93,9 @@ public:
     bool IsEmpty() const;
     int RecordCount() const;
     int RecNo() const;          // 0-based current row; -1 when none
+    // Reading forward: only the rows around the current one are held, and
+    // the dataset cannot move back, Locate or change rows.
+    bool ForwardOnly() const { return forward_; }
     void MoveTo(int row);       // makes row (0-based) current
 
     // Whole-value match on one field or several joined by ";"; each value is
@@ -123,7 +126,8 @@ public:
     // Fills the dataset with a row set and opens it on its first row.
     void Load(RowSet rows);
 
-    // For views (the table-list grid): a value of any row, without moving.
+    // For views (the table-list grid): a value of any row held, without
+    // moving (NULL for a large value not held and a row not read yet).
     const Variant& ValueAt(int row, int column) const;
     // Called after every change of rows, values or current row.
     void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
@@ -152,20 +156,53 @@ protected:
         work();
     }
 
+    // Reading forward: rows_ holds a window of the rows, which FetchMore
+    // fills with the next ones; false when none is left.
+    virtual bool FetchMore(std::vector<std::vector<Variant>>& rows) {
+        (void)rows;
+        return false;
+    }
+    // Large values (long texts, pictures) of the columns in lazyColumns_
+    // are not held in rows the dataset is not editing: such a value is read
+    // again through ReadLargeValues when a field asks for it. CanReadAgain
+    // tells whether a row can be found again to read it.
+    virtual void ReadLargeValues(int row, std::vector<Variant>& values) {
+        (void)row;
+        (void)values;
+    }
+    virtual bool CanReadAgain(int row) const {
+        (void)row;
+        return false;
+    }
+    // Lets go of the large values of a row (when CanReadAgain).
+    void DropLargeValues(int row);
+    // Lets go of the values of `columns` larger than kLargeValue; true when it did.
+    static bool DropLarge(std::vector<Variant>& values, const std::vector<int>& columns);
+    static constexpr size_t kLargeValue = 1024;   // bytes
+
     std::vector<ColumnInfo> columns_;
     std::vector<std::vector<Variant>> rows_;
     State state_ = State::Inactive;
+    bool forward_ = false;
+    long long windowStart_ = 0;   // the row number of rows_[0] when reading forward
+    long long counted_ = -1;      // the record count, when the rows are not all held
+    std::vector<int> lazyColumns_;
+    std::vector<bool> dropped_;   // per row, while lazyColumns_ is not empty: a value is not held
 
 private:
     friend class Field;
     struct LocateIndex;
 
-    const Variant& Current(int column) const;
+    const Variant& Current(int column);
+    // A value of a row as stored, read again when it is not held.
+    const Variant& StoredValue(int row, int column);
+    void ForgetReadAgain() { readAgainRow_ = -1; }
+    void RefuseWhenForward(const char* what) const;
     const ColumnInfo& Column(int index) const;
     void SetCurrent(int column, Variant value);
     void DropIndexes();
     void UpdateIndexes(int row);
-    std::string RowKey(const LocateIndex& index, int row) const;
+    std::string RowKey(const LocateIndex& index, int row);
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::unordered_map<std::string, int, NameNoCaseHash, NameNoCaseEqual> byName_;   // name -> position
@@ -176,6 +213,8 @@ private:
     std::vector<bool> changed_;
     std::vector<std::unique_ptr<LocateIndex>> indexes_;
     std::function<void()> observer_;
+    int readAgainRow_ = -1;              // the row whose large values readAgain_ holds
+    std::vector<Variant> readAgain_;
 };
 
 }  // namespace db

@@ -103,12 +103,12 @@ void Query::Open() {
     keyColumns_.clear();
     rowIds_.clear();
     byRowId_ = false;
+    cursor_.reset();
 
     std::vector<std::string> keys;
-    if (!table_.empty()) keys = backend.KeyColumns(table_);
-    RowSet rows;
-    bool loaded = false;
-    if (!table_.empty() && keys.empty() && !backend.RowIdColumn().empty() && !backend.ReadOnly()) {
+    if (!table_.empty() && !forward_) keys = backend.KeyColumns(table_);
+    std::unique_ptr<RowCursor> cursor;
+    if (!forward_ && !table_.empty() && keys.empty() && !backend.RowIdColumn().empty() && !backend.ReadOnly()) {
         // No primary key: read each row's hidden row id with it, so that an
         // update or delete reaches exactly that row.
         SqlReader text(sql);
@@ -118,18 +118,19 @@ void Query::Open() {
         const std::string withId =
             "SELECT " + quoted + "." + backend.RowIdColumn() + ", " + quoted + ".*" + sql.substr(text.Pos());
         try {
-            rows = backend.Select(withId, params_);
-            rows.columns.erase(rows.columns.begin());
-            for (auto& row : rows.rows) {
-                rowIds_.push_back(std::move(row.front()));
-                row.erase(row.begin());
-            }
-            byRowId_ = loaded = true;
+            cursor = backend.OpenCursor(withId, params_);
+            byRowId_ = true;
+        } catch (const Cancelled&) {
+            throw;
         } catch (const DbError&) {
-            rowIds_.clear();   // a view, or a table without row ids: read it plainly
+            // a view, or a table without row ids: read it plainly
         }
     }
-    if (!loaded) rows = backend.Select(sql, params_);
+    const long long counted = forward_ ? backend.CountRows(sql, params_) : -1;
+    if (!cursor) cursor = backend.OpenCursor(sql, params_);
+    RowSet rows;
+    rows.columns = cursor->Columns();
+    if (byRowId_) rows.columns.erase(rows.columns.begin());
     if (!table_.empty()) backend.DescribeColumns(table_, rows.columns);
 
     for (const auto& declared : declared_) {
@@ -152,7 +153,77 @@ void Query::Open() {
         }
         keyColumns_.push_back(static_cast<int>(found - rows.columns.begin()));
     }
+
+    if (forward_ && counted >= 0) {
+        // The first rows now, the others as Next comes to them.
+        cursor->Fetch(rows.rows, kForwardRows);
+        cursor_ = std::move(cursor);
+        Load(std::move(rows));
+        counted_ = counted;
+        return;
+    }
+
+    // A snapshot to write through holds no large value (a picture, a long
+    // text) of a row that it can find again: each is read again when asked for.
+    const auto isLarge = [](const ColumnInfo& c) { return c.type == FieldType::Blob || c.type == FieldType::Memo; };
+    std::vector<int> lazy;
+    if (!table_.empty() && !backend.ReadOnly() && (byRowId_ || !keyColumns_.empty()) &&
+        std::none_of(keyColumns_.begin(), keyColumns_.end(), [&](int c) { return isLarge(rows.columns[c]); })) {
+        for (size_t c = 0; c < rows.columns.size(); ++c)
+            if (isLarge(rows.columns[c])) lazy.push_back(static_cast<int>(c));
+    }
+    std::vector<bool> dropped;
+    std::vector<std::vector<Variant>> batch;
+    while (cursor->Fetch(batch, lazy.empty() ? kSnapshotRows : kSnapshotRowsWithLargeValues)) {
+        for (auto& row : batch) {
+            if (byRowId_) {
+                rowIds_.push_back(RowIdOf(row.front()));
+                row.erase(row.begin());
+            }
+            if (!lazy.empty())
+                dropped.push_back((byRowId_ ? rowIds_.back() != kNoRowId : KeyValuesHeld(row)) &&
+                                  DropLarge(row, lazy));
+            rows.rows.push_back(std::move(row));
+        }
+        batch.clear();
+    }
+    cursor.reset();
     Load(std::move(rows));
+    lazyColumns_ = std::move(lazy);
+    dropped_ = std::move(dropped);
+}
+
+bool Query::FetchMore(std::vector<std::vector<Variant>>& rows) {
+    if (!cursor_) return false;
+    if (cursor_->Fetch(rows, kForwardRows)) return true;
+    cursor_.reset();
+    return false;
+}
+
+bool Query::KeyValuesHeld(const std::vector<Variant>& values) const {
+    if (keyColumns_.empty()) return false;
+    for (int c : keyColumns_)
+        if (values[c].isNull()) return false;
+    return true;
+}
+
+bool Query::CanReadAgain(int row) const {
+    if (byRowId_) return row < static_cast<int>(rowIds_.size()) && rowIds_[row] != kNoRowId;
+    return KeyValuesHeld(rows_[row]);
+}
+
+void Query::ReadLargeValues(int row, std::vector<Variant>& values) {
+    Backend& backend = Writer();
+    std::string list;
+    for (int c : lazyColumns_) list += (list.empty() ? "" : ", ") + backend.QuoteIdentifier(columns_[c].name);
+    Params params;
+    ParamColumns targets;
+    const std::string where = RowCondition(row, rows_[row], params, targets);
+    RowSet stored =
+        backend.SelectFor("SELECT " + list + " FROM " + backend.QuoteIdentifier(table_) + where, params, targets);
+    if (stored.rows.size() != 1 || stored.rows[0].size() != lazyColumns_.size())
+        throw DbError("cannot read " + list + " of a row of " + table_ + ": the row was not found");
+    for (size_t i = 0; i < lazyColumns_.size(); ++i) values[lazyColumns_[i]] = std::move(stored.rows[0][i]);
 }
 
 long long Query::ExecSQL() {
@@ -186,6 +257,7 @@ void Query::Reopen(const std::string& statement) {
 }
 
 void Query::Release() {
+    cursor_.reset();
     // Letting go of a million rows takes a tenth of a second.
     std::vector<std::vector<Variant>> rows;
     rows.swap(rows_);
@@ -251,7 +323,11 @@ std::string Query::RowCondition(int row, const std::vector<Variant>& original, P
     if (!keyColumns_.empty()) {
         for (int c : keyColumns_) add(backend.QuoteIdentifier(columns_[c].name), original[c], &columns_[c]);
     } else if (byRowId_) {
-        add(backend.RowIdColumn(), rowIds_[row], nullptr);
+        static const Variant kNoId;
+        if (rowIds_[row] == kNoRowId)
+            add(backend.RowIdColumn(), kNoId, nullptr);
+        else
+            add(backend.RowIdColumn(), Variant(rowIds_[row]), nullptr);
     } else {
         // Neither key nor row id: the row is the one holding all its values.
         for (size_t c = 0; c < columns_.size(); ++c) {
@@ -389,12 +465,12 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     const Variant id = backend.LastInsertId();
     if (read) {
         if (stored.rows.size() == 1 && stored.columns.size() == columns_.size()) values = std::move(stored.rows[0]);
-        if (byRowId_) rowIds_.push_back(id);
+        if (byRowId_) rowIds_.push_back(RowIdOf(id));
         return;
     }
     // A table that adds nothing to a row stores the values as they were set.
     if (asGiven) {
-        if (byRowId_) rowIds_.push_back(id);
+        if (byRowId_) rowIds_.push_back(RowIdOf(id));
         return;
     }
     try {
@@ -430,7 +506,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     } catch (const DbError&) {
         // The row is stored; it keeps the values that were set.
     }
-    if (byRowId_) rowIds_.push_back(id);
+    if (byRowId_) rowIds_.push_back(RowIdOf(id));
 }
 
 void Query::ApplyDelete(int row, const std::vector<Variant>& values) {

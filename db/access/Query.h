@@ -3,6 +3,8 @@
 // appended row inserts the columns that were set and reads back what was stored.
 #pragma once
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,10 @@ public:
     void SetConnectionString(const std::string& connectionString);
 
     void Open();          // raises DbError
+    // Set before Open: the rows are read forward as Next asks for them and
+    // never all held; RecordCount is counted by the database. The query
+    // then cannot move back, Locate or write.
+    void SetForwardOnly(bool forward) { forward_ = forward; }
     long long ExecSQL();  // raises DbError; rows changed
     void Close() override;
     // Closes and opens the query on a new statement. Rows posted through it
@@ -56,6 +62,9 @@ protected:
     void ApplyDelete(int row, const std::vector<Variant>& values) override;
 
     std::string Describe() const override;
+    bool FetchMore(std::vector<std::vector<Variant>>& rows) override;
+    void ReadLargeValues(int row, std::vector<Variant>& values) override;
+    bool CanReadAgain(int row) const override;
     void RunOverRows(size_t rows, const std::function<void()>& work) override;
 
 private:
@@ -72,7 +81,15 @@ private:
     Backend& Writer();
     void Release();   // lets go of the snapshot and what was learnt of its table
 
+    // Rows fetched at a time when reading forward, and when a snapshot is
+    // read (fewer where its large values are let go of after each fetch).
+    static constexpr size_t kForwardRows = 1000;
+    static constexpr size_t kSnapshotRows = 256;
+    static constexpr size_t kSnapshotRowsWithLargeValues = 16;
+    bool KeyValuesHeld(const std::vector<Variant>& values) const;
+
     Connection* connection_ = nullptr;
+    std::unique_ptr<RowCursor> cursor_;   // while reading forward
     std::unique_ptr<Connection> own_;
     Params params_;
     std::vector<ColumnInfo> declared_;
@@ -86,7 +103,13 @@ private:
     Params insertParams_;
     ParamColumns insertTargets_;
     bool byRowId_ = false;              // rows are told apart by rowIds_ (no primary key)
-    std::vector<Variant> rowIds_;       // per snapshot row, when byRowId_
+    // Per snapshot row, when byRowId_ (a day of the access log holds tens of
+    // thousands): the row id, or kNoRowId when none is known.
+    std::vector<std::int64_t> rowIds_;
+    static constexpr std::int64_t kNoRowId = INT64_MIN;
+    static std::int64_t RowIdOf(const Variant& id) {
+        return id.kind() == Variant::Kind::Integer ? id.asInt() : kNoRowId;
+    }
 };
 
 }  // namespace db

@@ -171,6 +171,12 @@ public:
     long long Execute(const std::string& sql, const Params& params) override {
         return Call([&] { return inner_->Execute(sql, params); });
     }
+    std::unique_ptr<RowCursor> OpenCursor(const std::string& sql, const Params& params) override {
+        return std::make_unique<Cursor>(*this, Call([&] { return inner_->OpenCursor(sql, params); }));
+    }
+    long long CountRows(const std::string& sql, const Params& params) override {
+        return Call([&] { return inner_->CountRows(sql, params); });
+    }
     RowSet SelectFor(const std::string& sql, const Params& params, const ParamColumns& columns) override {
         return Call([&] { return inner_->SelectFor(sql, params, columns); });
     }
@@ -225,6 +231,20 @@ public:
     void Interrupt() override { inner_->Interrupt(); }
 
 private:
+    // The inner backend's cursor, fetched on the worker too.
+    class Cursor : public RowCursor {
+    public:
+        Cursor(WorkerBackend& owner, std::unique_ptr<RowCursor> inner) : owner_(owner), inner_(std::move(inner)) {}
+        std::vector<ColumnInfo>& Columns() override { return inner_->Columns(); }
+        bool Fetch(std::vector<std::vector<Variant>>& rows, size_t max) override {
+            return owner_.Call([&] { return inner_->Fetch(rows, max); });
+        }
+
+    private:
+        WorkerBackend& owner_;
+        std::unique_ptr<RowCursor> inner_;
+    };
+
     template <class Work>
     auto Call(Work work) -> decltype(work()) {
         if (!ticker_.Active()) return work();

@@ -138,6 +138,12 @@ public:
     long long Execute(const std::string& sql, const Params& params) override {
         return NamingFile([&] { return SqliteBackend::Execute(sql, params); });
     }
+    std::unique_ptr<RowCursor> OpenCursor(const std::string& sql, const Params& params) override {
+        return NamingFile([&] { return SqliteBackend::OpenCursor(sql, params); });
+    }
+    long long CountRows(const std::string& sql, const Params& params) override {
+        return NamingFile([&] { return SqliteBackend::CountRows(sql, params); });
+    }
 
     std::vector<std::string> TableNames() override {
         std::vector<std::string> names;

@@ -510,6 +510,94 @@ RowSet SqliteBackend::Select(const std::string& sql, const Params& params) {
     return result;
 }
 
+// A statement read forward: prepared for this cursor alone (the kept
+// statements are reset by their next use), with its own copy of the
+// parameters, which stay bound while it lives.
+class SqliteCursor : public RowCursor {
+public:
+    SqliteCursor(SqliteBackend& owner, const std::string& sql, Params params)
+        : owner_(owner), sql_(sql), params_(std::move(params)) {
+        owner_.ticker_.Start();
+        owner_.mayAbandon_ = true;
+        owner_.BeforeStatement(sql);
+        const auto translated = TranslateStatement(sql);
+        const std::string& text = translated.size() == 1 ? translated[0] : sql;
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(owner_.db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail) != SQLITE_OK)
+            owner_.Fail("statement refused", sql);
+        stmt_.reset(raw);
+        if (!stmt_) owner_.Fail("empty statement", sql);
+        for (; tail && *tail; ++tail)
+            if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+                owner_.Fail("several statements where one was expected", sql);
+        owner_.Bind(raw, params_, sql);
+        Step();
+        columns_ = owner_.Columns(raw);
+        owner_.columns_.erase(raw);
+        fetched_ = std::chrono::steady_clock::now();
+    }
+    ~SqliteCursor() override = default;
+
+    std::vector<ColumnInfo>& Columns() override { return columns_; }
+
+    bool Fetch(std::vector<std::vector<Variant>>& rows, size_t max) override {
+        if (rc_ != SQLITE_ROW) return false;
+        // A fetch that follows the last one at once (a snapshot read in many
+        // short fetches) goes on with the same wait, which ticks as one long
+        // call would; one that comes after other work (the next rows of a
+        // source read forward) is a wait of its own.
+        if (std::chrono::steady_clock::now() - fetched_ > kAtOnce) owner_.ticker_.Start();
+        owner_.mayAbandon_ = true;
+        sqlite3_stmt* const raw = stmt_.get();
+        const size_t n = columns_.size();
+        for (size_t fetched = 0; fetched < max && rc_ == SQLITE_ROW; ++fetched) {
+            std::vector<Variant> row;
+            row.reserve(n);
+            for (size_t i = 0; i < n; ++i) row.push_back(FetchValue(raw, static_cast<int>(i), columns_[i].type));
+            rows.push_back(std::move(row));
+            Step();
+        }
+        fetched_ = std::chrono::steady_clock::now();
+        return true;
+    }
+
+private:
+    void Step() {
+        rc_ = sqlite3_step(stmt_.get());
+        if (rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) {
+            rc_ = SQLITE_DONE;
+            owner_.Fail("cannot read rows", sql_);
+        }
+        if (rc_ == SQLITE_DONE) sqlite3_reset(stmt_.get());   // lets go of the read lock at once
+    }
+
+    SqliteBackend& owner_;
+    std::string sql_;
+    Params params_;
+    SqliteBackend::Stmt stmt_;
+    std::vector<ColumnInfo> columns_;
+    int rc_ = SQLITE_DONE;
+    static constexpr std::chrono::milliseconds kAtOnce{1};
+    std::chrono::steady_clock::time_point fetched_;   // when the last fetch (or the open) ended
+};
+
+std::unique_ptr<RowCursor> SqliteBackend::OpenCursor(const std::string& sql, const Params& params) {
+    return std::make_unique<SqliteCursor>(*this, sql, params);
+}
+
+long long SqliteBackend::CountRows(const std::string& sql, const Params& params) {
+    const auto translated = TranslateStatement(sql);
+    if (translated.size() > 1) return -1;
+    const std::string& text = translated.empty() ? sql : translated[0];
+    std::string inner = text;
+    while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.back())) || inner.back() == ';'))
+        inner.pop_back();
+    std::vector<Variant> row;
+    if (!ReadRow("SELECT COUNT(*) FROM (" + inner + "\n)", params, {FieldType::Integer}, row)) return -1;
+    return row[0].isNull() ? 0 : row[0].asInt();
+}
+
 bool SqliteBackend::ReadRow(const std::string& sql, const Params& params, const std::vector<FieldType>& types,
                             std::vector<Variant>& row) {
     ticker_.Start();

@@ -32,6 +32,10 @@ public:
     SqliteBackend& operator=(const SqliteBackend&) = delete;
 
     RowSet Select(const std::string& sql, const Params& params) override;
+    // A statement of its own, stepped as rows are fetched; SELECT COUNT(*)
+    // over the statement.
+    std::unique_ptr<RowCursor> OpenCursor(const std::string& sql, const Params& params) override;
+    long long CountRows(const std::string& sql, const Params& params) override;
     long long Execute(const std::string& sql, const Params& params) override;
     std::vector<std::string> TableNames() override;
     std::vector<std::string> IndexNames() override;
@@ -85,6 +89,7 @@ protected:
     virtual void BeforeStatement(const std::string& sql) { (void)sql; }
 
 private:
+    friend class SqliteCursor;
     struct StmtDeleter {
         void operator()(sqlite3_stmt* stmt) const;
     };

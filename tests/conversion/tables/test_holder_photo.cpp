@@ -287,3 +287,29 @@ TEST_F(HolderPhotoTest, WindowsPhotoPathsAreFoundBesideTheOldDatabase) {
 }
 
 }  // namespace
+
+// Photos larger than a write cursor keeps in the rows it is not on: a holder
+// converted again gets its new photo or none, a new holder its photo, and a
+// holder the source does not name keeps the one it had.
+TEST_F(HolderPhotoTest, LargePhotosAreReplacedWrittenAndKeptAsBefore) {
+    QImage noise(120, 90, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb(x * 37 % 256, y * 91 % 256, (x * y) % 256));
+    const std::string file = folder.Path("large.jpg");
+    ASSERT_TRUE(noise.save(QString::fromStdString(file), "JPEG", 90));
+    const std::string bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 4000u);
+
+    Connect(HolderRow("1", file) + HolderRow("2", "") + HolderRow("3", file),
+            "INSERT INTO HolderData (HolderNo, Photo) VALUES ('1', randomblob(5000));"
+            "INSERT INTO HolderData (HolderNo, Photo) VALUES ('2', randomblob(5000));"
+            "INSERT INTO HolderData (HolderNo, Photo) VALUES ('4', randomblob(5000));");
+    const std::string kept = Value("SELECT Photo FROM HolderData WHERE HolderNo = '4'");
+    window->ConvertHolderData();
+    Finish();
+    EXPECT_EQ(Value("SELECT Photo FROM HolderData WHERE HolderNo = '1'"), bytes);
+    EXPECT_EQ(Value("SELECT Photo IS NULL FROM HolderData WHERE HolderNo = '2'"), "1");
+    EXPECT_EQ(Value("SELECT Photo FROM HolderData WHERE HolderNo = '3'"), bytes);
+    EXPECT_EQ(Value("SELECT Photo FROM HolderData WHERE HolderNo = '4'"), kept);
+    EXPECT_EQ(Value("SELECT count(*) FROM HolderData"), "4");
+}

@@ -184,9 +184,18 @@ TEST_F(IODataTest, EmptiedFirstWritesEveryAcceptedEvent) {
     window->ConvertIOData();
     window->ConvertIOData();
     Finish();
-    EXPECT_EQ(Value("SELECT count(*) FROM IOData"), "6");
-    EXPECT_EQ(Value("SELECT count(*) FROM IOData WHERE IOTime = '07:00:00'"), "0");
-    EXPECT_EQ(Value(kDateIndexes), "0");   // one cursor on the whole table needs none
+    // Written through the day windows, a day coming back after another one
+    // included: every event of the source, duplicates too, nothing older.
+    EXPECT_EQ(Select("SELECT IODate, IOTime, CardNo, IOStatus FROM IOData ORDER BY IODate, IOTime, rowid"),
+              (Rows{
+                  {"2026-11-02", "08:00:01", "C1", "11"},
+                  {"2026-11-02", "08:00:01", "C1", "11"},
+                  {"2026-11-02", "08:00:02", "C1", "22"},
+                  {"2026-11-02", "12:00:00", "C'2", "11"},
+                  {"2026-11-02", "12:00:00", "C'2", "11"},
+                  {"2026-11-03", "09:30:00", "C1", "11"},
+              }));
+    EXPECT_EQ(Value(kDateIndexes), "1");   // the day windows read through it
 }
 
 // IOData as a view over IOLog that cannot read a stored event of 3 November:
