@@ -252,7 +252,7 @@ TEST_F(SqlServerRequests, OneRequestForEachRowAndOneDeclarationForEachStatement)
         {"cards appended", &TfrmMain::ConvertCardData, {{"HolderData", holders}}, false, kRows, 0, false},
         {"events appended to an emptied table", &TfrmMain::ConvertIOData,
          {{"HolderData", holders}, {"CardData", cards}, {"DeviceUnit", devices}, {"DoorUnit", doors}}, true, kEvents,
-         0, false},
+         kEvents / 100, false},
         {"events appended through day windows", &TfrmMain::ConvertIOData,
          {{"HolderData", holders}, {"CardData", cards}, {"DeviceUnit", devices}, {"DoorUnit", doors}}, false, kEvents,
          kEvents / 100, false},
@@ -264,8 +264,9 @@ TEST_F(SqlServerRequests, OneRequestForEachRowAndOneDeclarationForEachStatement)
         const Sent sent = Convert(phase.converter);
         EXPECT_EQ(sent.rowRequests, phase.rows);
         // The converter's statements, each table's catalogue and key, the
-        // index on the event date, and one request for each day window.
-        EXPECT_LE(sent.otherRequests - phase.windows, 14);
+        // index on the event date, the emptying, and one request for each
+        // day window.
+        EXPECT_LE(sent.otherRequests - phase.windows, phase.emptied ? 15 : 14);
         EXPECT_EQ(sent.firstWrite.find("SELECT * FROM") != std::string::npos, phase.readBack) << sent.firstWrite;
         ExpectOneDeclarationEach(sent);
     }
