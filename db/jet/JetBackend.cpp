@@ -118,12 +118,14 @@ std::string FirstWord(const std::string& sql) {
     return sql.substr(i, e - i);
 }
 
-// The tables of a Jet file in an in-memory SQLite database. Each table is
-// read from the file the first time a statement names it.
+// The tables of a Jet file in a private SQLite database, held in memory up to
+// a bound and in a temporary file beyond it, so that a long access log does
+// not have to fit in memory. Each table is read from the file the first time
+// a statement names it.
 class JetBackend : public SqliteBackend {
 public:
     JetBackend(std::string path, jet::JetSchema schema)
-        : SqliteBackend(":memory:", true), path_(std::move(path)), schema_(std::move(schema)),
+        : SqliteBackend(kTemporary, true), path_(std::move(path)), schema_(std::move(schema)),
           loaded_(schema_.tables.size(), false) {
         // Listed by name as the Jet provider lists them, not in catalog order.
         std::stable_sort(schema_.tables.begin(), schema_.tables.end(),
@@ -207,14 +209,14 @@ private:
     }
 
     std::string NameFile(std::string message) const {
-        const std::string memory = ":memory:";
-        const std::size_t at = message.find(memory);
-        if (at != std::string::npos) message.replace(at, memory.size(), path_);
+        const std::string copy = kTemporary;
+        const std::size_t at = message.find(copy);
+        if (at != std::string::npos) message.replace(at, copy.size(), path_);
         return message;
     }
 
-    // Runs a statement so that its failure names the Jet file rather than the
-    // in-memory database; an abandoned statement stays Cancelled.
+    // Runs a statement so that its failure names the Jet file rather than its
+    // copy; an abandoned statement stays Cancelled.
     template <class Work>
     auto NamingFile(Work work) -> decltype(work()) {
         try {

@@ -154,12 +154,15 @@ void ConfigureSqlite() {
 
 SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(path), writable_(writable) {
     ConfigureSqlite();
-    const bool memory = path == ":memory:";
+    const bool temporary = path == kTemporary;
+    const bool memory = path == ":memory:" || temporary;
     if (memory) writable_ = true;
     int flags = writable_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    if (memory) flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
+    if (memory) flags |= SQLITE_OPEN_CREATE;
+    if (memory && !temporary) flags |= SQLITE_OPEN_MEMORY;
     flags |= SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    // An empty name is SQLite's private temporary database.
+    const int rc = sqlite3_open_v2(temporary ? "" : path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -168,6 +171,10 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (temporary) {
+        const std::string cache = "PRAGMA cache_size=-" + std::to_string(kTemporaryCacheKiB);
+        sqlite3_exec(db_, cache.c_str(), nullptr, nullptr, nullptr);
+    }
     // A file may come from anywhere: its schema runs no functions with side
     // effects, and no statement can write the schema's own records.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

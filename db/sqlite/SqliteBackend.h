@@ -22,8 +22,9 @@ bool IsSqliteFile(const std::string& path);
 
 class SqliteBackend : public Backend {
 public:
-    // path may be ":memory:" (always created, writable). A file is never
-    // created: a missing file or one that is not a database raises DbError.
+    // path may be ":memory:" or kTemporary (always created, writable). A file
+    // is never created: a missing file or one that is not a database raises
+    // DbError.
     // A writable file is put in WAL mode. A lock held by another program is
     // waited for (see SetWhileLocked and kLockWaitMs).
     SqliteBackend(const std::string& path, bool writable);
@@ -73,6 +74,10 @@ public:
     sqlite3* handle() const { return db_; }
     const std::string& path() const { return path_; }
 
+    // A private database of this connection's own that lives in memory up to
+    // kTemporaryCacheKiB and in a temporary file beyond, deleted on close.
+    static constexpr const char* kTemporary = ":temporary:";
+    static constexpr int kTemporaryCacheKiB = 32 * 1024;
     // Milliseconds the opening of a file waits for a lock held by another connection.
     static constexpr int kBusyTimeoutMs = 5000;
     // Milliseconds a statement waits for such a lock, as long as a SQL
