@@ -481,7 +481,7 @@ void DataSet::Next() {
         std::vector<std::vector<Variant>> next;
         if (FetchMore(next)) {
             windowStart_ += static_cast<long long>(rows_.size());
-            rows_.swap(next);
+            rows_.Assign(std::move(next), true);
             current_ = -1;
         }
     }
@@ -627,16 +627,20 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
 }
 
 std::string DataSet::RowKey(const LocateIndex& index, int row) {
+    // A held value is decoded on its own: an index may be built on a worker
+    // thread while a view reads the row it keeps decoded.
     std::string key;
-    for (int c : index.columns) AppendKeyPart(key, StoredValue(row, c), columns_[c]);
+    for (int c : index.columns)
+        AppendKeyPart(key, NotHeld(row, c) ? StoredValue(row, c) : rows_.Value(row, c), columns_[c]);
     return key;
 }
 
 void DataSet::DropIndexes() { indexes_.clear(); }
 
-void DataSet::UpdateIndexes(int row) {
+void DataSet::UpdateIndexes(int row, const std::vector<Variant>& values) {
     for (auto& index : indexes_) {
-        std::string key = RowKey(*index, row);
+        std::string key;
+        for (int c : index->columns) AppendKeyPart(key, values[c], columns_[c]);
         if (row == static_cast<int>(index->keys.size())) {
             index->keys.push_back(std::move(key));
             index->Add(row, index->keys.back());
@@ -656,7 +660,7 @@ void DataSet::Edit() {
     RefuseWhenForward("Edit");
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size()))
         throw DbError("Edit: no current row");
-    buffer_ = rows_[current_];
+    buffer_ = rows_.Row(current_);
     // The row being edited holds all its values until it is posted.
     if (!dropped_.empty() && dropped_[current_]) ReadLargeValues(current_, buffer_);
     changed_.assign(columns_.size(), false);
@@ -681,20 +685,21 @@ void DataSet::Post() {
     try {
         if (state_ == State::Edit) {
             if (std::find(changed_.begin(), changed_.end(), true) != changed_.end()) {
-                ApplyUpdate(current_, rows_[current_], buffer_, changed_);
-                rows_[current_] = std::move(buffer_);
-                if (!dropped_.empty()) dropped_[current_] = false;
+                ApplyUpdate(current_, rows_.Row(current_), buffer_, changed_);
                 ForgetReadAgain();
-                UpdateIndexes(current_);
-                DropLargeValues(current_);
+                UpdateIndexes(current_, buffer_);
+                const bool dropped = DropLargeValues(current_, buffer_);
+                rows_.Replace(current_, std::move(buffer_));
+                if (!dropped_.empty()) dropped_[current_] = dropped;
             }
         } else {
             ApplyInsert(buffer_, changed_);
-            rows_.push_back(std::move(buffer_));
-            if (!lazyColumns_.empty()) dropped_.push_back(false);
-            current_ = static_cast<int>(rows_.size()) - 1;
-            UpdateIndexes(current_);
-            DropLargeValues(current_);
+            const int row = static_cast<int>(rows_.size());
+            UpdateIndexes(row, buffer_);
+            const bool dropped = DropLargeValues(row, buffer_);
+            rows_.Append(std::move(buffer_));
+            if (!lazyColumns_.empty()) dropped_.push_back(dropped);
+            current_ = row;
             eof_ = bof_ = false;
         }
     } catch (...) {
@@ -720,8 +725,8 @@ void DataSet::Delete() {
     CancelPending();
     RefuseWhenForward("Delete");
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) throw DbError("Delete: no current row");
-    ApplyDelete(current_, rows_[current_]);
-    rows_.erase(rows_.begin() + current_);
+    ApplyDelete(current_, rows_.Row(current_));
+    rows_.Erase(current_);
     if (!dropped_.empty()) dropped_.erase(dropped_.begin() + current_);
     ForgetReadAgain();
     DropIndexes();
@@ -782,8 +787,15 @@ void DataSet::EmptyDataSet() {
 }
 
 void DataSet::Load(RowSet rows) {
-    columns_ = std::move(rows.columns);
-    rows_ = std::move(rows.rows);
+    // A window read forward is kept as it came.
+    RowStore held;
+    held.Assign(std::move(rows.rows), forward_);
+    Load(std::move(rows.columns), std::move(held));
+}
+
+void DataSet::Load(std::vector<ColumnInfo> columns, RowStore rows) {
+    columns_ = std::move(columns);
+    rows_ = std::move(rows);
     byName_.clear();
     // Field objects are kept for the dataset's life, so that a reference to
     // one stays valid across a reopen.
@@ -811,7 +823,7 @@ const Variant& DataSet::ValueAt(int row, int column) const {
     if (row < 0 || row >= static_cast<int>(rows_.size()) || column < 0 ||
         column >= static_cast<int>(columns_.size()))
         return kNull;
-    return rows_[row][column];
+    return rows_.Ref(row, column);
 }
 
 const Variant& DataSet::Current(int column) {
@@ -821,15 +833,17 @@ const Variant& DataSet::Current(int column) {
     return StoredValue(current_, column);
 }
 
+bool DataSet::NotHeld(int row, int column) const {
+    return !dropped_.empty() && dropped_[row] &&
+           std::find(lazyColumns_.begin(), lazyColumns_.end(), column) != lazyColumns_.end();
+}
+
 const Variant& DataSet::StoredValue(int row, int column) {
-    const std::vector<Variant>& values = rows_[row];
-    if (dropped_.empty() || !dropped_[row] ||
-        std::find(lazyColumns_.begin(), lazyColumns_.end(), column) == lazyColumns_.end())
-        return values[column];
+    if (!NotHeld(row, column)) return rows_.Ref(row, column);
     // Only the last row read again is kept.
     if (readAgainRow_ != row) {
         ForgetReadAgain();
-        readAgain_ = values;
+        readAgain_ = rows_.Row(row);
         ReadLargeValues(row, readAgain_);
         readAgainRow_ = row;
     }
@@ -850,9 +864,8 @@ bool DataSet::DropLarge(std::vector<Variant>& values, const std::vector<int>& co
     return dropped;
 }
 
-void DataSet::DropLargeValues(int row) {
-    if (lazyColumns_.empty() || !CanReadAgain(row)) return;
-    if (DropLarge(rows_[row], lazyColumns_)) dropped_[row] = true;
+bool DataSet::DropLargeValues(int row, std::vector<Variant>& values) {
+    return !lazyColumns_.empty() && CanReadAgain(row, values) && DropLarge(values, lazyColumns_);
 }
 
 void DataSet::SetCurrent(int column, Variant value) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/access/Backend.h"
+#include "db/access/RowStore.h"
 #include "db/access/Text.h"
 #include "db/access/Variant.h"
 
@@ -170,18 +171,22 @@ protected:
         (void)row;
         (void)values;
     }
-    virtual bool CanReadAgain(int row) const {
+    virtual bool CanReadAgain(int row, const std::vector<Variant>& values) const {
         (void)row;
+        (void)values;
         return false;
     }
-    // Lets go of the large values of a row (when CanReadAgain).
-    void DropLargeValues(int row);
+    // Lets go of the large values of a row about to be held as `row` (when
+    // CanReadAgain); true when it did.
+    bool DropLargeValues(int row, std::vector<Variant>& values);
+    // Opens the dataset on rows already held, on its first row.
+    void Load(std::vector<ColumnInfo> columns, RowStore rows);
     // Lets go of the values of `columns` larger than kLargeValue; true when it did.
     static bool DropLarge(std::vector<Variant>& values, const std::vector<int>& columns);
     static constexpr size_t kLargeValue = 1024;   // bytes
 
     std::vector<ColumnInfo> columns_;
-    std::vector<std::vector<Variant>> rows_;
+    RowStore rows_;
     State state_ = State::Inactive;
     bool forward_ = false;
     long long windowStart_ = 0;   // the row number of rows_[0] when reading forward
@@ -201,8 +206,11 @@ private:
     const ColumnInfo& Column(int index) const;
     void SetCurrent(int column, Variant value);
     void DropIndexes();
-    void UpdateIndexes(int row);
+    // Keys the indexes by `values`, the values of `row` as it is now held.
+    void UpdateIndexes(int row, const std::vector<Variant>& values);
     std::string RowKey(const LocateIndex& index, int row);
+    // True when a value of a row is let go of, to be read again.
+    bool NotHeld(int row, int column) const;
 
     std::vector<std::unique_ptr<Field>> fields_;
     std::unordered_map<std::string, int, NameNoCaseHash, NameNoCaseEqual> byName_;   // name -> position

@@ -173,6 +173,7 @@ void Query::Open() {
             if (isLarge(rows.columns[c])) lazy.push_back(static_cast<int>(c));
     }
     std::vector<bool> dropped;
+    RowStore held;
     std::vector<std::vector<Variant>> batch;
     while (cursor->Fetch(batch, lazy.empty() ? kSnapshotRows : kSnapshotRowsWithLargeValues)) {
         for (auto& row : batch) {
@@ -183,12 +184,12 @@ void Query::Open() {
             if (!lazy.empty())
                 dropped.push_back((byRowId_ ? rowIds_.back() != kNoRowId : KeyValuesHeld(row)) &&
                                   DropLarge(row, lazy));
-            rows.rows.push_back(std::move(row));
+            held.Append(std::move(row));
         }
         batch.clear();
     }
     cursor.reset();
-    Load(std::move(rows));
+    Load(std::move(rows.columns), std::move(held));
     lazyColumns_ = std::move(lazy);
     dropped_ = std::move(dropped);
 }
@@ -207,9 +208,9 @@ bool Query::KeyValuesHeld(const std::vector<Variant>& values) const {
     return true;
 }
 
-bool Query::CanReadAgain(int row) const {
+bool Query::CanReadAgain(int row, const std::vector<Variant>& values) const {
     if (byRowId_) return row < static_cast<int>(rowIds_.size()) && rowIds_[row] != kNoRowId;
-    return KeyValuesHeld(rows_[row]);
+    return KeyValuesHeld(values);
 }
 
 void Query::ReadLargeValues(int row, std::vector<Variant>& values) {
@@ -218,7 +219,7 @@ void Query::ReadLargeValues(int row, std::vector<Variant>& values) {
     for (int c : lazyColumns_) list += (list.empty() ? "" : ", ") + backend.QuoteIdentifier(columns_[c].name);
     Params params;
     ParamColumns targets;
-    const std::string where = RowCondition(row, rows_[row], params, targets);
+    const std::string where = RowCondition(row, values, params, targets);
     RowSet stored =
         backend.SelectFor("SELECT " + list + " FROM " + backend.QuoteIdentifier(table_) + where, params, targets);
     if (stored.rows.size() != 1 || stored.rows[0].size() != lazyColumns_.size())
@@ -259,9 +260,9 @@ void Query::Reopen(const std::string& statement) {
 void Query::Release() {
     cursor_.reset();
     // Letting go of a million rows takes a tenth of a second.
-    std::vector<std::vector<Variant>> rows;
+    RowStore rows;
     rows.swap(rows_);
-    RunOverRows(rows.size(), [&rows] { std::vector<std::vector<Variant>>().swap(rows); });
+    RunOverRows(rows.size(), [&rows] { RowStore().swap(rows); });
     DataSet::Close();
     table_.clear();
     keyColumns_.clear();

@@ -64,7 +64,7 @@ protected:
     std::string Describe() const override;
     bool FetchMore(std::vector<std::vector<Variant>>& rows) override;
     void ReadLargeValues(int row, std::vector<Variant>& values) override;
-    bool CanReadAgain(int row) const override;
+    bool CanReadAgain(int row, const std::vector<Variant>& values) const override;
     void RunOverRows(size_t rows, const std::function<void()>& work) override;
 
 private:
