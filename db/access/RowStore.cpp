@@ -11,8 +11,9 @@ namespace {
 enum Tag : unsigned char { kNullTag, kInt32, kInt64, kFloat, kText, kFalse, kTrue, kDate, kBlob };
 
 template <typename T>
-void Put(std::string& out, T v) {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+void Put(char*& p, T v) {
+    std::memcpy(p, &v, sizeof v);
+    p += sizeof v;
 }
 
 template <typename T>
@@ -23,9 +24,10 @@ T Take(const char*& p) {
     return v;
 }
 
-void PutBytes(std::string& out, const std::string& bytes) {
-    Put(out, static_cast<std::uint32_t>(bytes.size()));
-    out += bytes;
+void PutBytes(char*& p, const std::string& bytes) {
+    Put(p, static_cast<std::uint32_t>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    p += bytes.size();
 }
 
 size_t PackedSize(const Variant& v) {
@@ -86,36 +88,36 @@ const char* At(const std::string& packed, size_t column) {
 std::string RowStore::Pack(const std::vector<Variant>& values) {
     size_t size = 0;
     for (const Variant& v : values) size += PackedSize(v);
-    std::string out;
-    out.reserve(size);
+    std::string out(size, '\0');
+    char* p = out.data();
     for (const Variant& v : values) {
         switch (v.kind()) {
-        case Variant::Kind::Null: out += static_cast<char>(kNullTag); break;
+        case Variant::Kind::Null: *p++ = static_cast<char>(kNullTag); break;
         case Variant::Kind::Integer:
             if (v.asInt() == static_cast<std::int32_t>(v.asInt())) {
-                out += static_cast<char>(kInt32);
-                Put(out, static_cast<std::int32_t>(v.asInt()));
+                *p++ = static_cast<char>(kInt32);
+                Put(p, static_cast<std::int32_t>(v.asInt()));
             } else {
-                out += static_cast<char>(kInt64);
-                Put(out, v.asInt());
+                *p++ = static_cast<char>(kInt64);
+                Put(p, v.asInt());
             }
             break;
         case Variant::Kind::Float:
-            out += static_cast<char>(kFloat);
-            Put(out, v.asFloat());
+            *p++ = static_cast<char>(kFloat);
+            Put(p, v.asFloat());
             break;
         case Variant::Kind::DateTime:
-            out += static_cast<char>(kDate);
-            Put(out, v.asDateTime().msec);
+            *p++ = static_cast<char>(kDate);
+            Put(p, v.asDateTime().msec);
             break;
-        case Variant::Kind::Bool: out += static_cast<char>(v.asBool() ? kTrue : kFalse); break;
+        case Variant::Kind::Bool: *p++ = static_cast<char>(v.asBool() ? kTrue : kFalse); break;
         case Variant::Kind::Text:
-            out += static_cast<char>(kText);
-            PutBytes(out, v.asText());
+            *p++ = static_cast<char>(kText);
+            PutBytes(p, v.asText());
             break;
         case Variant::Kind::Blob:
-            out += static_cast<char>(kBlob);
-            PutBytes(out, v.asBlob().bytes);
+            *p++ = static_cast<char>(kBlob);
+            PutBytes(p, v.asBlob().bytes);
             break;
         }
     }
@@ -159,14 +161,14 @@ void RowStore::swap(RowStore& other) {
     std::swap(decodedRow_, other.decodedRow_);
 }
 
-void RowStore::Append(std::vector<Variant> row) {
+void RowStore::Append(std::vector<Variant>&& row) {
     if (plain_)
         rows_.push_back(std::move(row));
     else
         packed_.push_back(Pack(row));
 }
 
-void RowStore::Replace(size_t row, std::vector<Variant> values) {
+void RowStore::Replace(size_t row, std::vector<Variant>&& values) {
     Forget();
     if (plain_)
         rows_[row] = std::move(values);
@@ -193,11 +195,6 @@ Variant RowStore::Value(size_t row, size_t column) const {
     if (plain_) return rows_[row][column];
     const char* p = At(packed_[row], column);
     return Decode(p);
-}
-
-bool RowStore::IsNull(size_t row, size_t column) const {
-    if (plain_) return rows_[row][column].isNull();
-    return *At(packed_[row], column) == static_cast<char>(kNullTag);
 }
 
 const Variant& RowStore::Ref(size_t row, size_t column) const {

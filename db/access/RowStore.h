@@ -20,15 +20,15 @@ public:
     bool empty() const { return size() == 0; }
     void swap(RowStore& other);
 
-    void Append(std::vector<Variant> row);
-    void Replace(size_t row, std::vector<Variant> values);
+    // A packed row is encoded from `row`, which keeps its values and room.
+    void Append(std::vector<Variant>&& row);
+    void Replace(size_t row, std::vector<Variant>&& values);
     void Erase(size_t row);
 
     // The whole row decoded.
     std::vector<Variant> Row(size_t row) const;
     // One value, decoded on its own (no row is kept decoded).
     Variant Value(size_t row, size_t column) const;
-    bool IsNull(size_t row, size_t column) const;
     // One value, read from the last row decoded for it (a packed row is
     // decoded into that one kept row when another was there).
     const Variant& Ref(size_t row, size_t column) const;

@@ -40,7 +40,7 @@ TEST(RowStore, EveryValueComesBackOfItsKind) {
         SCOPED_TRACE(plain ? "plain" : "packed");
         RowStore store;
         store.Assign({row, {}}, plain);
-        store.Append(row);
+        store.Append(std::vector<Variant>(row));
         ASSERT_EQ(store.size(), 3u);
         EXPECT_EQ(store.Row(0), row);
         EXPECT_EQ(store.Row(2), row);
@@ -48,7 +48,6 @@ TEST(RowStore, EveryValueComesBackOfItsKind) {
         for (size_t c = 0; c < row.size(); ++c) {
             EXPECT_EQ(store.Value(2, c), row[c]) << c;
             EXPECT_EQ(store.Ref(0, c), row[c]) << c;
-            EXPECT_EQ(store.IsNull(2, c), row[c].isNull()) << c;
             // The kinds stay apart: an empty text is no NULL, a blob no text.
             EXPECT_EQ(store.Value(0, c).kind(), row[c].kind()) << c;
         }
