@@ -7,8 +7,6 @@
 #include <string>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -78,10 +76,8 @@ StepOutcome OpenSide(Side& side, db::Query& adqTest) {
 // True when both paths name one existing file, however each is spelled (a
 // link, "..", another folder's name for it): the same device and inode.
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    std::error_code failed;   // a path that names no file is no match
+    return std::filesystem::equivalent(a, b, failed) && !failed;
 }
 
 QString Text(const std::string& bytes) { return DecodeLang(bytes); }
@@ -147,11 +143,11 @@ void TfrmMain::btnTestMSSQLClick() {
         return true;
     };
 
-    if (refuseSourceFile(db::TemplatePath(Setting(edAccessPath02)), "template")) return;
+    const std::string templatePath = db::TemplatePath(Setting(edAccessPath02));
+    if (refuseSourceFile(templatePath, "template")) return;
     // The template is optional: whatever goes wrong with it is passed over.
     try {
         strDestination2 = "";
-        std::string templatePath = db::TemplatePath(Setting(edAccessPath02));
         std::error_code ignored;
         if (std::filesystem::is_regular_file(templatePath, ignored))
             strDestination2 = db::TemplateConnectionString(templatePath);

@@ -55,35 +55,35 @@ public:
     // the handler keeps being called (at once, on this thread, without one).
     void RunWhileWaiting(const std::function<void()>& work);
 
-    // While it lives, a call of the connection is abandoned (or not) when the
-    // handler asks for it; the earlier setting comes back with its end.
-    class AbandonScope {
+private:
+    // Sets one of the connection's flags while it lives; the earlier value
+    // comes back with its end.
+    class FlagScope {
     public:
-        AbandonScope(Connection& connection, bool allow)
-            : connection_(connection), before_(std::exchange(connection.abandonable_, allow)) {}
-        ~AbandonScope() { connection_.abandonable_ = before_; }
-        AbandonScope(const AbandonScope&) = delete;
-        AbandonScope& operator=(const AbandonScope&) = delete;
+        FlagScope(bool& flag, bool value) : flag_(flag), before_(std::exchange(flag, value)) {}
+        ~FlagScope() { flag_ = before_; }
+        FlagScope(const FlagScope&) = delete;
+        FlagScope& operator=(const FlagScope&) = delete;
 
     private:
-        Connection& connection_;
+        bool& flag_;
         bool before_;
+    };
+
+public:
+    // While it lives, a call of the connection is abandoned (or not) when the
+    // handler asks for it; the earlier setting comes back with its end.
+    class AbandonScope : FlagScope {
+    public:
+        AbandonScope(Connection& connection, bool allow) : FlagScope(connection.abandonable_, allow) {}
     };
 
     // While it lives, the handler's wish to stop does not give up a wait for
     // another program's lock either (work that is done whole, as the schema
     // step); the wait then lasts until the lock comes or the wait runs out.
-    class KeepWaitingScope {
+    class KeepWaitingScope : FlagScope {
     public:
-        explicit KeepWaitingScope(Connection& connection)
-            : connection_(connection), before_(std::exchange(connection.keepWaiting_, true)) {}
-        ~KeepWaitingScope() { connection_.keepWaiting_ = before_; }
-        KeepWaitingScope(const KeepWaitingScope&) = delete;
-        KeepWaitingScope& operator=(const KeepWaitingScope&) = delete;
-
-    private:
-        Connection& connection_;
-        bool before_;
+        explicit KeepWaitingScope(Connection& connection) : FlagScope(connection.keepWaiting_, true) {}
     };
 
 private:

@@ -49,11 +49,14 @@ int TypeFamily(FieldType type) {
 }  // namespace
 
 Query::~Query() {
+    // An open cursor goes before the connection it reads from.
+    cursor_.reset();
     if (connection_) connection_->Detach(this);
 }
 
 void Query::SetConnection(Connection* connection) {
     if (connection_ == connection) return;
+    cursor_.reset();
     if (connection_) connection_->Detach(this);
     connection_ = connection;
     if (connection_) connection_->Attach(this);
@@ -182,8 +185,7 @@ void Query::Open() {
                 row.erase(row.begin());
             }
             if (!lazy.empty())
-                dropped.push_back((byRowId_ ? rowIds_.back() != kNoRowId : KeyValuesHeld(row)) &&
-                                  DropLarge(row, lazy));
+                dropped.push_back(CanReadAgain(static_cast<int>(held.size()), row) && DropLarge(row, lazy));
             held.Append(std::move(row));
         }
         batch.clear();
@@ -462,13 +464,13 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     giveBack();
     for (size_t c = 0; c < columns_.size(); ++c)
         if (changed[c]) backend.AsStored(columns_[c], values[c]);
-    // Read back what the database stored: defaults and identity values.
-    const Variant id = backend.LastInsertId();
+    // The row as read back in the request of its INSERT (never by row id).
     if (read) {
         if (stored.rows.size() == 1 && stored.columns.size() == columns_.size()) values = std::move(stored.rows[0]);
-        if (byRowId_) rowIds_.push_back(RowIdOf(id));
         return;
     }
+    // Read back what the database stored: defaults and identity values.
+    const Variant id = backend.LastInsertId();
     // A table that adds nothing to a row stores the values as they were set.
     if (asGiven) {
         if (byRowId_) rowIds_.push_back(RowIdOf(id));

@@ -132,19 +132,8 @@ public:
                          [](const jet::JetTable& a, const jet::JetTable& b) { return AsciiLower(a.name) < AsciiLower(b.name); });
         for (std::size_t i = 0; i < schema_.tables.size(); ++i) byName_.push_back(AsciiLower(schema_.tables[i].name));
         sqlite3_set_authorizer(handle(), &Authorize, this);
-    }
-
-    RowSet Select(const std::string& sql, const Params& params) override {
-        return NamingFile([&] { return SqliteBackend::Select(sql, params); });
-    }
-    long long Execute(const std::string& sql, const Params& params) override {
-        return NamingFile([&] { return SqliteBackend::Execute(sql, params); });
-    }
-    std::unique_ptr<RowCursor> OpenCursor(const std::string& sql, const Params& params) override {
-        return NamingFile([&] { return SqliteBackend::OpenCursor(sql, params); });
-    }
-    long long CountRows(const std::string& sql, const Params& params) override {
-        return NamingFile([&] { return SqliteBackend::CountRows(sql, params); });
+        // A failure, also one met while rows are fetched, names the Jet file.
+        NameInMessages(path_);
     }
 
     std::vector<std::string> TableNames() override {
@@ -205,26 +194,6 @@ private:
         case SQLITE_SAVEPOINT: return SQLITE_OK;
         case SQLITE_PRAGMA: return arg2 ? SQLITE_DENY : SQLITE_OK;
         default: return SQLITE_DENY;
-        }
-    }
-
-    std::string NameFile(std::string message) const {
-        const std::string copy = kTemporary;
-        const std::size_t at = message.find(copy);
-        if (at != std::string::npos) message.replace(at, copy.size(), path_);
-        return message;
-    }
-
-    // Runs a statement so that its failure names the Jet file rather than its
-    // copy; an abandoned statement stays Cancelled.
-    template <class Work>
-    auto NamingFile(Work work) -> decltype(work()) {
-        try {
-            return work();
-        } catch (const Cancelled&) {
-            throw;
-        } catch (const DbError& e) {
-            throw DbError(NameFile(e.what()));
         }
     }
 

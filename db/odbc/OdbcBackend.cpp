@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -816,6 +817,12 @@ private:
 
     // A value of the column's class, standing in for a NULL when the
     // parameter's declaration is worked out.
+    // The declared type's first word is `type`.
+    static bool DeclaredAs(const std::string& declared, const char* type) {
+        const size_t n = std::strlen(type);
+        return declared.compare(0, n, type) == 0 && (declared.size() == n || declared[n] == ' ');
+    }
+
     static Variant Placeholder(FieldType type) {
         switch (type) {
         case FieldType::SmallInt:
@@ -838,13 +845,12 @@ private:
     // declaration for its kind of value.
     void Bind(Statement& stmt, size_t index, const Variant& given, ParamBuffer& b, const ColumnInfo* column) {
         const bool isNull = given.isNull();   // only where bound as a typed NULL
-        const Variant value = isNull && column ? Placeholder(column->type) : given;
+        Variant placeholder;
+        const Variant& value = isNull && column ? (placeholder = Placeholder(column->type)) : given;
         SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
         static const std::string kUndeclared;
         const bool byColumn = sqlServer_ && column;
         const std::string& declared = byColumn ? column->typeName : kUndeclared;
-        // "int identity" as the driver names an identity column.
-        const std::string base = declared.substr(0, declared.find(' '));
         SQLULEN size = 0;
         SQLPOINTER data = nullptr;
         SQLLEN length = 0;
@@ -852,9 +858,10 @@ private:
         case Variant::Kind::Integer:
             b.integer = value.asInt();
             cType = SQL_C_SBIGINT, sqlType = SQL_BIGINT, size = 19, data = &b.integer;
-            if (base == "int") sqlType = SQL_INTEGER, size = 10;
-            else if (base == "smallint") sqlType = SQL_SMALLINT, size = 5;
-            else if (base == "tinyint") sqlType = SQL_TINYINT, size = 3;
+            // "int identity" is how the driver names an identity column.
+            if (DeclaredAs(declared, "int")) sqlType = SQL_INTEGER, size = 10;
+            else if (DeclaredAs(declared, "smallint")) sqlType = SQL_SMALLINT, size = 5;
+            else if (DeclaredAs(declared, "tinyint")) sqlType = SQL_TINYINT, size = 3;
             b.indicator = sizeof b.integer;
             break;
         case Variant::Kind::Float:

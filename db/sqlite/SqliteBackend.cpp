@@ -242,7 +242,7 @@ std::string SqliteBackend::WriteRefused() {
     run("BEGIN IMMEDIATE");
     run(("PRAGMA user_version = " + std::to_string(version)).c_str());
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // The constructor's busy handler takes over the waits from here.
     return reason;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "db/access/Backend.h"
 #include "db/access/Waiting.h"
@@ -92,6 +93,9 @@ public:
 protected:
     // Called before every statement with the text as the program sent it.
     virtual void BeforeStatement(const std::string& sql) { (void)sql; }
+    // The name that messages give the database from now on (a private
+    // copy's messages name the file it copies).
+    void NameInMessages(std::string name) { path_ = std::move(name); }
 
 private:
     friend class SqliteCursor;
