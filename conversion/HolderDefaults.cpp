@@ -1,6 +1,11 @@
 // After every run: the holders get a department, a title and a type (the
 // first row of each table, added when the table is empty), and a birthday and
 // a start date (today) where they have none.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "conversion/ConverterLoop.h"
 #include "ui/TfrmMain.h"
 
@@ -36,6 +41,10 @@ std::string QuotedLiteral(const std::string& text, bool unicode) {
     return out + "'";
 }
 
+// Rows updated together when the new database is SQLite: about a megabyte of
+// photos, which the page cache keeps until the batch commits.
+constexpr int kHolderWindowRows = 16;
+
 }  // namespace
 
 void TfrmMain::FixHolderDefaults() {
@@ -44,11 +53,20 @@ void TfrmMain::FixHolderDefaults() {
         adqChk.SQL.Clear();
         adqChk.SQL.Add(statement);
     };
+    // The updates to make, each with what to call it when it fails.
+    struct Update {
+        std::string statement;
+        std::string what;
+        bool dated;   // takes today as :date1
+        bool failed;
+    };
     try {
         adqChk.Close();
         adqChk.SetConnection(&adoDestination1);
         adqChk.ClearParameters();
+        const bool sqlServer = adoDestination1.backend().IsSqlServer();
 
+        std::vector<Update> updates;
         for (const LookupTable& lookup : kLookupTables) {
             try {
                 setStatement(std::string(" SELECT * FROM ") + lookup.table + " ORDER BY " +
@@ -69,29 +87,88 @@ void TfrmMain::FixHolderDefaults() {
                 adqChk.First();
                 const std::string key =
                     adqChk.IsEmpty() ? std::string() : TextValue(adqChk.FieldByName(lookup.key));
-                const bool sqlServer = adoDestination1.backend().IsSqlServer();
-                setStatement(std::string(" UPDATE HolderData SET ") + lookup.key + " = " +
-                             QuotedLiteral(key, sqlServer) + " WHERE ( " + lookup.key + " = '' OR " +
-                             lookup.key + " IS NULL ) ");
-                adqChk.ExecSQL();
                 adqChk.Close();
+                updates.push_back({std::string(" UPDATE HolderData SET ") + lookup.key + " = " +
+                                       QuotedLiteral(key, sqlServer) + " WHERE ( " + lookup.key +
+                                       " = '' OR " + lookup.key + " IS NULL ) ",
+                                   std::string("default ") + lookup.key, false, false});
             } catch (...) {
                 LogSwallowed("HolderData", std::string("default ") + lookup.key,
                              CurrentExceptionText());
             }
         }
+        for (const char* update : kDateUpdates) updates.push_back({update, "default dates", true, false});
 
         const db::DateTime today = db::DateTime::Today();
-        for (const char* update : kDateUpdates) {
-            try {
-                setStatement(update);
-                adqChk.ClearParameters();
-                adqChk.SetParameter("date1", today);
-                adqChk.ExecSQL();
-            } catch (...) {
-                LogSwallowed("HolderData", "default dates", CurrentExceptionText());
+        // Runs each update not given up yet, over the whole table through
+        // adqChk, or straight on the backend over the rows whose row ids are
+        // from `window->first` to `window->last`, in the batch of the window's
+        // other updates.
+        struct Window {
+            std::int64_t first, last;
+        };
+        auto runUpdates = [&](const Window* window) {
+            for (Update& update : updates) {
+                if (update.failed) continue;
+                try {
+                    if (window == nullptr) {
+                        setStatement(update.statement);
+                        adqChk.ClearParameters();
+                        if (update.dated) adqChk.SetParameter("date1", today);
+                        adqChk.ExecSQL();
+                    } else {
+                        db::Params params{{"first", window->first}, {"last", window->last}};
+                        if (update.dated) params.emplace_back("date1", today);
+                        adoDestination1.backend().Execute(
+                            update.statement + " AND rowid >= :first AND rowid <= :last ", params);
+                    }
+                } catch (...) {
+                    // What fails for some rows (a column the table lacks, a
+                    // refused value) would fail for the rest: given up, logged once.
+                    update.failed = true;
+                    LogSwallowed("HolderData", update.what, CurrentExceptionText());
+                }
             }
+        };
+
+        // SQLite writes a changed row whole, its photo too: an update over the
+        // whole table rewrote every photo once for each update, in a single
+        // transaction as large as the table. Made a few rows at a time, all
+        // updates of those rows in one batch, a row is written about once and
+        // no transaction grows with the table. The next window's row ids are
+        // read from the table's b-tree, which is ordered by them.
+        bool whole = sqlServer;
+        if (!whole) {
+            const std::string limit = " ORDER BY rowid LIMIT " + std::to_string(kHolderWindowRows) + " ) ";
+            const std::string firstWindow = " SELECT MIN(rowid), MAX(rowid) FROM ( SELECT rowid FROM HolderData" + limit;
+            const std::string nextWindow =
+                " SELECT MIN(rowid), MAX(rowid) FROM ( SELECT rowid FROM HolderData WHERE rowid > :last" + limit;
+            bool started = false;
+            Window window{0, 0};
+            auto shown = std::chrono::steady_clock::now();
+            for (;;) {
+                if (std::chrono::steady_clock::now() - shown >= ConverterLoop::kRepaintInterval) {
+                    RefreshAndPump(*this);
+                    shown = std::chrono::steady_clock::now();
+                }
+                try {
+                    const db::RowSet bounds =
+                        started ? adoDestination1.backend().Select(nextWindow, {{"last", window.last}})
+                                : adoDestination1.backend().Select(firstWindow, {});
+                    if (bounds.rows.empty() || bounds.rows[0][0].isNull()) break;
+                    window = {bounds.rows[0][0].asInt(), bounds.rows[0][1].asInt()};
+                } catch (...) {
+                    // A table without row ids is updated whole.
+                    if (!started) whole = true;
+                    else LogSwallowed("HolderData", "holder defaults", CurrentExceptionText());
+                    break;
+                }
+                started = true;
+                runUpdates(&window);
+            }
+            adoDestination1.backend().Commit();
         }
+        if (whole) runUpdates(nullptr);
         adqChk.ClearParameters();
     } catch (...) {
         LogSwallowed("HolderData", "holder defaults", CurrentExceptionText());

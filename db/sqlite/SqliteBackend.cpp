@@ -830,8 +830,10 @@ void SqliteBackend::CommitBatch() {
     inBatch_ = false;
     if (sqlite3_get_autocommit(db_)) return;
     // Writing the log of a batch that changed many rows (a statement that
-    // updates a whole table) takes a while: the caller keeps ticking meanwhile.
+    // updates a whole table) or that ran for long (rows with photos) takes a
+    // while: the caller keeps ticking meanwhile.
     constexpr sqlite3_int64 kManyChanges = 10000;
+    constexpr auto kLongBatch = std::chrono::milliseconds(kBatchMs / 2);
     int rc = SQLITE_OK;
     const auto commit = [&] { rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); };
     // A commit may wait for other programs' readers to let go of the file
@@ -842,7 +844,8 @@ void SqliteBackend::CommitBatch() {
         bool& flag;
         ~Done() { flag = false; }
     } done{committing_};
-    if (ticker_.Active() && sqlite3_total_changes64(db_) - batchChanges_ >= kManyChanges)
+    if (ticker_.Active() && (sqlite3_total_changes64(db_) - batchChanges_ >= kManyChanges ||
+                             std::chrono::steady_clock::now() - batchStart_ >= kLongBatch))
         RunWhileTicking(ticker_, commit, {}, path_);
     else
         commit();

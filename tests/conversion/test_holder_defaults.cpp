@@ -101,4 +101,38 @@ INSTANTIATE_TEST_SUITE_P(
               {"OccupationTitle", "1", "OccupationTitleName #1", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Forty holders with photos, under row ids with gaps and at both ends of the
+// range: every one gets its defaults, and no photo changes.
+const char* const kManyHolders =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+    "INSERT INTO HolderData (rowid, HolderNo, Photo) SELECT "
+    "CASE WHEN i = 1 THEN -9223372036854775808 WHEN i = 40 THEN 9223372036854775807 "
+    "WHEN i <= 20 THEN i ELSE 100000 + 7 * i END, 'h' || i, zeroblob(3000 + i) FROM n;";
+
+TEST_F(ConverterFixture, HolderDefaultsReachEveryRowAndKeepPhotos) {
+    Connect("", kManyHolders);
+    window->FixHolderDefaults();
+    Finish();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData WHERE DepartmentNo = '1' AND TitleNo = '1' AND "
+                    "TypeNo = '1' AND Birthday IS NOT NULL AND StartDate IS NOT NULL"),
+              "40");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData WHERE Photo = zeroblob(3000 + substr(HolderNo, 2))"),
+              "40");
+}
+
+// An update the table cannot take fails once, is logged once, and leaves the
+// others to every row.
+TEST_F(ConverterFixture, HolderDefaultsGiveUpAFailingUpdateOnce) {
+    Connect("", "ALTER TABLE HolderData DROP COLUMN StartDate;" + std::string(kManyHolders));
+    ::testing::internal::CaptureStderr();
+    window->FixHolderDefaults();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    Finish();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM HolderData WHERE DepartmentNo = '1' AND Birthday IS NOT NULL"), "40");
+    size_t failures = 0;
+    for (size_t at = log.find("no such column"); at != std::string::npos; at = log.find("no such column", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 1u) << log;
+}
+
 }  // namespace
