@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
              {{"DepartmentData", "O'Brien", "Irish", ""},
               {"OccupationTitle", "x' OR '1'='1", "Sly", ""},
               {"OccupationType", "1", "One", ""}}},
+        Case{"TableWithoutRowIdsIsUpdatedWhole",
+             "DROP TABLE HolderData;"
+             "CREATE TABLE HolderData (HolderNo VARCHAR(20) PRIMARY KEY, DepartmentNo VARCHAR(10), "
+             "TitleNo VARCHAR(10), TypeNo VARCHAR(10), Birthday DATETIME, StartDate DATETIME) WITHOUT ROWID;",
+             {{"a", "1", "1", "1", "today", "today"},
+              {"b", "77", "T", "Y", "1980-05-06", "2001-02-03"}},
+             {{"DepartmentData", "1", "DepartmentName #1", ""},
+              {"OccupationTitle", "1", "OccupationTitleName #1", ""},
+              {"OccupationType", "1", "OccupationTypeName #1", ""}}},
         Case{"RefusedDefaultRowLeavesEmptyText",
              // without a TypeName column the default row is refused
              "DROP TABLE OccupationType;"
