@@ -425,7 +425,8 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
     // request as the INSERT when the backend can: by the identity the
     // INSERT gave, else by its key.
     const bool asGiven = backend.StoresAsGiven(table_);
-    const std::string table = backend.QuoteIdentifier(table_);
+    // Needed only to read the row back, which a table storing rows as given skips.
+    const std::string table = asGiven ? std::string() : backend.QuoteIdentifier(table_);
     const auto identity = std::find_if(columns_.begin(), columns_.end(),
                                        [](const ColumnInfo& c) { return c.type == FieldType::AutoInc; });
     Params readParams;
