@@ -1,6 +1,7 @@
 // After every run: the holders get a department, a title and a type (the
 // first row of each table, added when the table is empty), and a birthday and
 // a start date (today) where they have none.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -165,6 +166,7 @@ void TfrmMain::FixHolderDefaults() {
                 }
                 started = true;
                 runUpdates(&window);
+                if (std::all_of(updates.begin(), updates.end(), [](const Update& u) { return u.failed; })) break;
             }
             adoDestination1.backend().Commit();
         }
