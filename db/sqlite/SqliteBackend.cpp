@@ -601,6 +601,21 @@ long long SqliteBackend::CountRows(const std::string& sql, const Params& params)
     while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.back())) || inner.back() == ';'))
         inner.pop_back();
     std::vector<Variant> row;
+    // Counted without the columns where it can be: SQLite then reads only the
+    // tables that decide the number of rows (no lookup of a holder per event).
+    const std::string counting = CountingForm(inner);
+    if (!counting.empty()) {
+        try {
+            if (ReadRow("SELECT COUNT(*) FROM (" + counting + "\n)", params, {FieldType::Integer}, row))
+                return row[0].isNull() ? 0 : row[0].asInt();
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const RowsLostError&) {
+            throw;
+        } catch (const DbError&) {
+            // A clause that names a column of the list (an alias in WHERE): counted as it stands.
+        }
+    }
     if (!ReadRow("SELECT COUNT(*) FROM (" + inner + "\n)", params, {FieldType::Integer}, row)) return -1;
     return row[0].isNull() ? 0 : row[0].asInt();
 }

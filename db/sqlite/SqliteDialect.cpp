@@ -191,23 +191,28 @@ size_t TableWithAlias(const std::string& sql, size_t pos, std::string& written) 
 // each row of B up in A's index. A bare "*" becomes "A.*, B.*" so that the
 // columns keep their order. Only a single join of two tables is rewritten;
 // "" for any other statement.
-std::string RightJoinAsLeftJoin(const std::string& sql) {
-    SqlReader t(sql);
-    if (!t.Keyword("SELECT") || !SqlReader(sql, t.Pos()).ContainsWord("RIGHT")) return {};
-    const size_t listBegin = t.Pos();
-    // The FROM of this SELECT: the first one outside quotes and parentheses.
-    size_t from = std::string::npos;
+// The FROM of the SELECT whose list begins at listBegin: the first one outside
+// quotes and parentheses; npos when there is none.
+size_t TopLevelFrom(const std::string& sql, size_t listBegin) {
     int depth = 0;
     SqlReader::QuoteTracker quotes;
-    for (size_t p = listBegin; p < sql.size() && from == std::string::npos; ++p) {
+    for (size_t p = listBegin; p < sql.size(); ++p) {
         const char c = sql[p];
         if (!quotes.Plain(c)) continue;
         if (c == '(') ++depth;
         if (c == ')') --depth;
         if (depth == 0 && SqlReader::IsNameChar(c) && !SqlReader::IsNameChar(sql[p - 1]) &&
             SqlReader(sql, p).Keyword("FROM"))
-            from = p;
+            return p;
     }
+    return std::string::npos;
+}
+
+std::string RightJoinAsLeftJoin(const std::string& sql) {
+    SqlReader t(sql);
+    if (!t.Keyword("SELECT") || !SqlReader(sql, t.Pos()).ContainsWord("RIGHT")) return {};
+    const size_t listBegin = t.Pos();
+    const size_t from = TopLevelFrom(sql, listBegin);
     if (from == std::string::npos) return {};
     std::string left, right;
     const size_t afterLeft = TableWithAlias(sql, from + 4, left);
@@ -242,6 +247,25 @@ std::string RightJoinAsLeftJoin(const std::string& sql) {
 }
 
 }  // namespace
+
+std::string CountingForm(const std::string& sql) {
+    SqlReader t(sql);
+    if (!t.Keyword("SELECT") || t.Keyword("DISTINCT")) return {};
+    const size_t listBegin = t.Pos();
+    const size_t from = TopLevelFrom(sql, listBegin);
+    if (from == std::string::npos) return {};
+    // A function in the list may make it an aggregate.
+    if (sql.find('(', listBegin) < from) return {};
+    const SqlReader rest(sql, from);
+    for (const char* word : {"GROUP", "HAVING", "WINDOW", "UNION", "INTERSECT", "EXCEPT", "ORDER", "LIMIT",
+                             "OFFSET"})
+        if (rest.ContainsWord(word)) return {};
+    std::string body = sql.substr(from);
+    while (!body.empty() && (std::isspace(static_cast<unsigned char>(body.back())) || body.back() == ';'))
+        body.pop_back();
+    // A comment to the end of the line would take the LIMIT with it.
+    return "SELECT 1 " + body + "\nLIMIT -1";
+}
 
 std::vector<std::string> TranslateStatement(const std::string& sql) {
     SqlReader t(sql);

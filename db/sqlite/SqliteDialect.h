@@ -19,6 +19,15 @@ namespace db {
 // An empty result means "run the text as it stands".
 std::vector<std::string> TranslateStatement(const std::string& sql);
 
+// The statement as "SELECT 1 FROM ... LIMIT -1", to be counted: the same
+// number of rows. SQLite then leaves out a table joined only for columns of
+// the list that cannot add rows (a LEFT JOIN on a unique key), which it does
+// not do in a count of the statement as it stands; the LIMIT keeps the
+// statement from being merged into the count, where the join would stay.
+// "" where the list or a clause can change the count (DISTINCT, a function,
+// GROUP BY, a compound, ORDER BY or LIMIT).
+std::string CountingForm(const std::string& sql);
+
 // The type class and size of a declared column type ("VARCHAR(20)" -> String, 20).
 FieldType ClassifyDeclaredType(const std::string& declared, int& size);
 

@@ -67,6 +67,18 @@ TEST(QueryReadForward, GivesTheRowsAndCountOfASnapshotWithoutHoldingThem) {
         {" SELECT * FROM IOData WHERE IODate >= :date1 AND IODate <= :date2 -- one day",
          {{"date1", db::DateTime::FromParts(2026, 1, 2)}, {"date2", db::DateTime::FromParts(2026, 1, 2, 23, 59)}}},
         {" SELECT * FROM IOData WHERE CardNo = 'none' ", {}},
+        // Counted without their columns, or as they stand where the list or
+        // a clause decides the number of rows.
+        {" SELECT IOData.CardNo, HolderData.JobTitle FROM IOData LEFT JOIN HolderData ON "
+         "HolderData.HolderNo = IOData.HolderNo WHERE IOData.IODate = :date1 -- a comment",
+         {{"date1", db::DateTime::FromParts(2026, 1, 3)}}},
+        {" SELECT a.* FROM IOData a LEFT JOIN IOData b ON b.HolderNo = a.HolderNo WHERE a.IODate = "
+         "'2026-01-01' ",
+         {}},
+        {" SELECT DISTINCT HolderNo FROM IOData ", {}},
+        {" SELECT HolderNo, COUNT(*) FROM IOData GROUP BY HolderNo ", {}},
+        {" SELECT CardNo AS c FROM IOData WHERE c LIKE 'C1%' ", {}},
+        {" SELECT * FROM IOData LIMIT 10 OFFSET 5 ", {}},
     };
     for (const auto& c : cases) {
         db::Query snapshot, forward;

@@ -109,4 +109,34 @@ TEST(SqliteDialect, OtherSelectsAreLeftAsTheyAre) {
     for (const char* sql : kept) EXPECT_TRUE(db::TranslateStatement(sql).empty()) << sql;
 }
 
+// The access log is counted without looking each event's holder up: its
+// holders are unique, so the join cannot add rows and SQLite leaves it out.
+TEST(SqliteDialect, TheAccessLogIsCountedWithoutItsHolderLookup) {
+    SqliteFiles files;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(files.MakeFile({std::begin(kOldTables), std::end(kOldTables)}).c_str(), &db), SQLITE_OK);
+    const std::vector<std::string> translated = db::TranslateStatement(
+        " SELECT IOData.*,HolderData.HolderNo AS JobTitle FROM HolderData RIGHT JOIN IOData ON "
+        "HolderData.HolderNo = IOData.HolderNo ");
+    ASSERT_EQ(translated.size(), 1u);
+    const std::string counting = db::CountingForm(translated[0]);
+    ASSERT_FALSE(counting.empty());
+    EXPECT_EQ(Column0(db, "SELECT COUNT(*) FROM (" + counting + ")", 0), std::vector<std::string>{"3"});
+    for (const std::string& line : Column0(db, "EXPLAIN QUERY PLAN SELECT COUNT(*) FROM (" + counting + ")", 3))
+        EXPECT_EQ(line.find("HolderData"), std::string::npos) << line;
+    sqlite3_close(db);
+
+    // Where the list or a clause decides the number of rows, the statement is counted as it stands.
+    const char* const asTheyStand[] = {
+        "SELECT DISTINCT HolderNo FROM IOData",
+        "SELECT COUNT(*) FROM IOData",
+        "SELECT HolderNo FROM IOData GROUP BY HolderNo",
+        "SELECT * FROM IOData ORDER BY CardNo",
+        "SELECT * FROM IOData LIMIT 2",
+        "SELECT HolderNo FROM IOData UNION SELECT HolderNo FROM HolderData",
+        "DELETE FROM IOData",
+    };
+    for (const char* sql : asTheyStand) EXPECT_EQ(db::CountingForm(sql), "") << sql;
+}
+
 }  // namespace
