@@ -207,34 +207,40 @@ void ConverterLoop::Log(const std::string& where, const std::string& reason) con
     LogSwallowed(table_, where, reason);
 }
 
-TfrmMain::NotConvertedRows& ConverterLoop::NotConvertedOf(const std::string& table) {
-    for (TfrmMain::NotConvertedRows& rows : form_.NotConverted)
+
+namespace {
+
+// The run's tally of rows not converted for `table`, made on its first use.
+TfrmMain::NotConvertedRows& NotConvertedOf(TfrmMain& form, const std::string& table) {
+    for (TfrmMain::NotConvertedRows& rows : form.NotConverted)
         if (rows.table == table) return rows;
     TfrmMain::NotConvertedRows rows;
     rows.table = table;
-    form_.NotConverted.push_back(std::move(rows));
-    return form_.NotConverted.back();
+    form.NotConverted.push_back(std::move(rows));
+    return form.NotConverted.back();
 }
+
+}  // namespace
 
 void ConverterLoop::RowsFailed(const std::string& where, const std::string& reason, long long count,
                                const std::string& table) {
     const std::string& name = table.empty() ? table_ : table;
     LogSwallowed(name, where, reason);
-    TfrmMain::NotConvertedRows& rows = NotConvertedOf(name);
+    TfrmMain::NotConvertedRows& rows = NotConvertedOf(form_, name);
     if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
     rows.count += count;
 }
 
 void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason) {
     Log("day " + day, "the day's rows could not be read, its events are skipped: " + reason);
-    TfrmMain::NotConvertedRows& rows = NotConvertedOf(table_);
+    TfrmMain::NotConvertedRows& rows = NotConvertedOf(form_, table_);
     if (rows.firstReason.empty()) rows.firstReason = "day " + day + ": " + reason;
     constexpr std::size_t kDaysNamed = 3;
     if (rows.skippedDays.size() < kDaysNamed) rows.skippedDays.push_back(day);
     ++rows.daysSkipped;
 }
 
-void ConverterLoop::CountNotConverted(long long count) { NotConvertedOf(table_).count += count; }
+void ConverterLoop::CountNotConverted(long long count) { NotConvertedOf(form_, table_).count += count; }
 
 void ConverterLoop::Pump() { RefreshAndPump(form_); }
 

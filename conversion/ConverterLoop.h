@@ -36,7 +36,8 @@
 
 #include "db/access/DataSet.h"
 #include "db/access/Query.h"
-#include "ui/TfrmMain.h"
+
+class TfrmMain;
 
 // ---- shared statement pieces ----
 
@@ -185,7 +186,6 @@ public:
 
 private:
     void ShowProgress();
-    TfrmMain::NotConvertedRows& NotConvertedOf(const std::string& table);
     void ShowStatus();
     // The operator chose a SQL Server destination.
     bool SqlServerDestination() const;

@@ -3,7 +3,6 @@
 // template and the destination in that order and reports the outcome.
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -12,6 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "conversion/RunLog.h"
 #include "db/ConnectionStrings.h"
 #include "ui/LangText.h"
 #include "ui/MessageBox.h"
@@ -104,7 +104,7 @@ void TfrmMain::btnTestMSSQLClick() {
         try {
             closeAll();
         } catch (const std::exception& e) {
-            std::cerr << "Connection test: closing the connections failed: " << e.what() << '\n';
+            RunLog::Write(std::string("Connection test: closing the connections failed: ") + e.what());
         }
         enableSettings(true);
         ErrorBox(message);
@@ -115,10 +115,10 @@ void TfrmMain::btnTestMSSQLClick() {
             if (OpenSide(side, adqTest) == StepOutcome::Opened) return true;
             fail(LangRow(kRowDoesNotExist) + " (" + side.name + ")");
         } catch (const std::exception& e) {
-            std::cerr << "Connection test: " << side.name << ": " << e.what() << '\n';
+            RunLog::Write(std::string("Connection test: ") + side.name + ": " + e.what());
             fail(std::string(side.name) + " " + LangRow(kRowConnectError));
         } catch (...) {
-            std::cerr << "Connection test: " << side.name << ": unknown failure\n";
+            RunLog::Write(std::string("Connection test: ") + side.name + ": unknown failure");
             fail(std::string(side.name) + " " + LangRow(kRowConnectError));
         }
         return false;
@@ -137,8 +137,8 @@ void TfrmMain::btnTestMSSQLClick() {
     const std::string sourceFile = rbutAccess01->isChecked() ? Setting(edAccessPath01) : std::string();
     auto refuseSourceFile = [&](const std::string& path, const char* what) {
         if (sourceFile.empty() || !SameFile(path, sourceFile)) return false;
-        std::cerr << "Connection test: Mardon4C: the " << what << " " << path << " is the old database's file "
-                  << sourceFile << '\n';
+        RunLog::Write(std::string("Connection test: Mardon4C: the ") + what + " " + path +
+                      " is the old database's file " + sourceFile);
         fail(std::string("Mardon4C ") + LangRow(kRowConnectError));
         return true;
     };
@@ -157,10 +157,10 @@ void TfrmMain::btnTestMSSQLClick() {
             adoDestination2.Open();
         }
     } catch (const std::exception& e) {
-        std::cerr << "Connection test: template not used: " << e.what() << '\n';
+        RunLog::Write(std::string("Connection test: template not used: ") + e.what());
         adoDestination2.Close();
     } catch (...) {
-        std::cerr << "Connection test: template not used\n";
+        RunLog::Write("Connection test: template not used");
         adoDestination2.Close();
     }
 
@@ -179,8 +179,8 @@ void TfrmMain::btnTestMSSQLClick() {
         bShowConnectMsg = true;
         bConnectOK = true;
     } catch (const std::exception& e) {
-        std::cerr << "Connection test: " << e.what() << '\n';
+        RunLog::Write(std::string("Connection test: ") + e.what());
     } catch (...) {
-        std::cerr << "Connection test: the table list or the box failed\n";
+        RunLog::Write("Connection test: the table list or the box failed");
     }
 }

@@ -145,7 +145,6 @@ void TfrmMain::ConvertIOData() {
             loop.OpenLookup(adqHolder, " SELECT * FROM HolderData ");
             loop.OpenLookup(adqCard, " SELECT CardNo FROM CardData ");
             loop.OpenSource(IODataSourceStatement(rtnHolderNo != nullptr && rtnHolderNo->isChecked()));
-            adqIOData.ClearParameters();
             DayWindow window(loop, adqIOData);
             loop.ForEachRow([&] {
                 const db::DateTime day = DayOf(adqMain.FieldByName("IODate").AsDateTime());

@@ -185,12 +185,6 @@ size_t TableWithAlias(const std::string& sql, size_t pos, std::string& written) 
     return end;
 }
 
-// "SELECT list FROM A RIGHT JOIN B ON cond ..." as "SELECT list FROM B LEFT
-// JOIN A ON cond ...": the same rows, but SQLite plans the RIGHT JOIN with A
-// as the outer loop and scans B for each row of A, where the LEFT JOIN looks
-// each row of B up in A's index. A bare "*" becomes "A.*, B.*" so that the
-// columns keep their order. Only a single join of two tables is rewritten;
-// "" for any other statement.
 // The FROM of the SELECT whose list begins at listBegin: the first one outside
 // quotes and parentheses; npos when there is none.
 size_t TopLevelFrom(const std::string& sql, size_t listBegin) {
@@ -208,6 +202,12 @@ size_t TopLevelFrom(const std::string& sql, size_t listBegin) {
     return std::string::npos;
 }
 
+// "SELECT list FROM A RIGHT JOIN B ON cond ..." as "SELECT list FROM B LEFT
+// JOIN A ON cond ...": the same rows, but SQLite plans the RIGHT JOIN with A
+// as the outer loop and scans B for each row of A, where the LEFT JOIN looks
+// each row of B up in A's index. A bare "*" becomes "A.*, B.*" so that the
+// columns keep their order. Only a single join of two tables is rewritten;
+// "" for any other statement.
 std::string RightJoinAsLeftJoin(const std::string& sql) {
     SqlReader t(sql);
     if (!t.Keyword("SELECT") || !SqlReader(sql, t.Pos()).ContainsWord("RIGHT")) return {};
@@ -260,11 +260,8 @@ std::string CountingForm(const std::string& sql) {
     for (const char* word : {"GROUP", "HAVING", "WINDOW", "UNION", "INTERSECT", "EXCEPT", "ORDER", "LIMIT",
                              "OFFSET"})
         if (rest.ContainsWord(word)) return {};
-    std::string body = sql.substr(from);
-    while (!body.empty() && (std::isspace(static_cast<unsigned char>(body.back())) || body.back() == ';'))
-        body.pop_back();
     // A comment to the end of the line would take the LIMIT with it.
-    return "SELECT 1 " + body + "\nLIMIT -1";
+    return "SELECT 1 " + sql.substr(from) + "\nLIMIT -1";
 }
 
 std::vector<std::string> TranslateStatement(const std::string& sql) {

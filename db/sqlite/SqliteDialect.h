@@ -19,7 +19,8 @@ namespace db {
 // An empty result means "run the text as it stands".
 std::vector<std::string> TranslateStatement(const std::string& sql);
 
-// The statement as "SELECT 1 FROM ... LIMIT -1", to be counted: the same
+// The statement (without its closing semicolon) as "SELECT 1 FROM ... LIMIT
+// -1", to be counted: the same
 // number of rows. SQLite then leaves out a table joined only for columns of
 // the list that cannot add rows (a LEFT JOIN on a unique key), which it does
 // not do in a count of the statement as it stands; the LIMIT keeps the
