@@ -2,6 +2,7 @@
 #include "db/access/ConnectionSyntax.h"
 #include "db/access/Text.h"
 #include "db/access/TextRules.h"
+#include "db/access/Waiting.h"
 
 #include <glob.h>
 
@@ -612,7 +613,8 @@ public:
     std::string RowIdColumn() const override { return sqlite_ ? "rowid" : std::string(); }
 
     // The catalogue's rows on a SQL Server table (kColumnDeclarations), read
-    // once per table and connection; nullptr where there is none to read.
+    // once per table and connection (none where it cannot be read); nullptr
+    // on other servers and after a Cancel.
     const RowSet* Declarations(const std::string& table) {
         if (!sqlServer_) return nullptr;
         const std::string key = AsciiLower(table);
@@ -621,8 +623,10 @@ public:
             RowSet declared;
             try {
                 declared = Select(kColumnDeclarations, {{"", Variant(QuoteIdentifier(table))}});
-            } catch (const DbError&) {
+            } catch (const Cancelled&) {
                 return nullptr;
+            } catch (const DbError&) {
+                // Kept as none, so that the catalogue is not asked again for every posted row.
             }
             found = declarations_.emplace(key, std::move(declared)).first;
         }
@@ -815,14 +819,14 @@ private:
         return r;
     }
 
-    // A value of the column's class, standing in for a NULL when the
-    // parameter's declaration is worked out.
     // The declared type's first word is `type`.
     static bool DeclaredAs(const std::string& declared, const char* type) {
         const size_t n = std::strlen(type);
         return declared.compare(0, n, type) == 0 && (declared.size() == n || declared[n] == ' ');
     }
 
+    // A value of the column's class, standing in for a NULL when the
+    // parameter's declaration is worked out.
     static Variant Placeholder(FieldType type) {
         switch (type) {
         case FieldType::SmallInt:
