@@ -441,17 +441,10 @@ DataSet::~DataSet() = default;
 void DataSet::Close() {
     state_ = State::Inactive;
     rows_.clear();
-    buffer_.clear();
-    changed_.clear();
-    windowStart_ = 0;
-    counted_ = -1;
-    lazyColumns_.clear();
-    dropped_.clear();
-    ForgetReadAgain();
+    ForgetHeld();
     readAgain_.clear();
     current_ = -1;
     eof_ = bof_ = true;
-    DropIndexes();
     Notify();
 }
 
@@ -768,6 +761,17 @@ void DataSet::AddFieldDef(const std::string& name, FieldType type, int size) {
     columns_.push_back(column);
 }
 
+void DataSet::ForgetHeld() {
+    buffer_.clear();
+    changed_.clear();
+    windowStart_ = 0;
+    counted_ = -1;
+    lazyColumns_.clear();
+    dropped_.clear();
+    ForgetReadAgain();
+    DropIndexes();
+}
+
 void DataSet::CreateDataSet() {
     RowSet empty;
     empty.columns = columns_;
@@ -804,14 +808,7 @@ void DataSet::Load(std::vector<ColumnInfo> columns, RowStore rows) {
     for (size_t i = 0; i < columns_.size(); ++i) {
         byName_.emplace(columns_[i].name, static_cast<int>(i));   // the first of a name wins
     }
-    buffer_.clear();
-    changed_.clear();
-    windowStart_ = 0;
-    counted_ = -1;
-    lazyColumns_.clear();
-    dropped_.clear();
-    ForgetReadAgain();
-    DropIndexes();
+    ForgetHeld();
     state_ = State::Browse;
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;

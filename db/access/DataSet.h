@@ -206,6 +206,9 @@ private:
     const ColumnInfo& Column(int index) const;
     void SetCurrent(int column, Variant value);
     void DropIndexes();
+    // Lets go of what was held for the rows (edit buffer, window, values not
+    // held, indexes) when the rows go: on Close and Load.
+    void ForgetHeld();
     // Keys the indexes by `values`, the values of `row` as it is now held.
     void UpdateIndexes(int row, const std::vector<Variant>& values);
     std::string RowKey(const LocateIndex& index, int row);

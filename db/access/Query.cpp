@@ -368,11 +368,13 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
         targets.insert(targets.end(), whereTargets.begin(), whereTargets.end());
     }
     // Where the server may change the row (a trigger, a default), it is read
-    // back by its key in the same request.
+    // back by its key in the same request; as for an insert, not by a
+    // backend that tells rows apart by row id.
     Params readParams;
     ParamColumns readTargets;
-    const std::string readWhere =
-        backend.StoresAsGiven(table_) ? std::string() : KeyCondition(backend, values, readParams, readTargets);
+    const std::string readWhere = backend.StoresAsGiven(table_) || !backend.RowIdColumn().empty()
+                                      ? std::string()
+                                      : KeyCondition(backend, values, readParams, readTargets);
     const std::string update = "UPDATE " + table + " SET " + set + where;
     long long n = 0;
     RowSet stored;
