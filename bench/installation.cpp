@@ -402,13 +402,17 @@ private:
     double overall_ = 0;
 };
 
-// Every table ticked, or only departments, holders and cards.
+// The tables of a run with photos: departments, holders and cards.
+bool PhotoRunTable(const std::string& table) {
+    return table == "DepartmentData" || table == "HolderData" || table == "CardData";
+}
+
+// Every table ticked, or only those of a run with photos.
 void SetTicks(TfrmMain& window, bool holdersOnly) {
     db::DataSet& list = window.cdsTable;
     for (list.First(); !list.Eof(); list.Next()) {
         const std::string table = list.FieldByName("TableName").AsString();
-        const bool tick =
-            !holdersOnly || table == "DepartmentData" || table == "HolderData" || table == "CardData";
+        const bool tick = !holdersOnly || PhotoRunTable(table);
         list.Edit();
         list.FieldByName("CheckSelect").SetAsString(tick ? "1" : "0");
         list.Post();
@@ -487,9 +491,7 @@ int main(int argc, char** argv) {
         window.adoDestination1.Open();
         // The steps of the convert button, each converter timed on its own.
         for (const ConverterEntry& step : kConverters) {
-            if (!photos.empty() && step.convert != &TfrmMain::ConvertDepartmentData &&
-                step.convert != &TfrmMain::ConvertHolderData && step.convert != &TfrmMain::ConvertCardData)
-                continue;
+            if (!photos.empty() && !PhotoRunTable(step.tableName)) continue;
             frmProcess->prbMain->setRange(-1, -1);   // a converter that reads no source leaves it so
             watch.Restart();
             start = Clock::now();
@@ -562,8 +564,6 @@ int main(int argc, char** argv) {
         std::printf("%s_longest_without_events: %.0f ms\n", f.table.c_str(), f.longestGap * 1000);
         std::printf("%s_peak_rss_at_end: %ld KiB\n", f.table.c_str(), f.peakKiB);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("installation_tables_with_rows: %d tables\n", converted);
     std::printf("installation_run_seconds: %.2f s\n", runSeconds);
     std::printf("installation_destination_rows: %lld rows\n", totalRows);
@@ -572,7 +572,7 @@ int main(int argc, char** argv) {
     std::printf("installation_row_by_row_seconds: %.3f s\n", rowByRowTotal);
     std::printf("installation_ratio_to_row_by_row: %.1f x\n", rowByRowTotal > 0 ? runSeconds / rowByRowTotal : 0.0);
     std::printf("installation_longest_without_events: %.0f ms\n", watch.Overall() * 1000);
-    std::printf("installation_peak_rss: %ld KiB\n", usage.ru_maxrss);
+    std::printf("installation_peak_rss: %ld KiB\n", PeakKiB());
     std::printf("installation_rss_before_run: %ld KiB\n", residentBefore);
     std::printf("installation_rss_after_run: %ld KiB\n", residentAfter);
     if (!photos.empty()) {

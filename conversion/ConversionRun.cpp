@@ -53,9 +53,8 @@ std::string NotConvertedLine(const TfrmMain::NotConvertedRows& rows) {
 
 // "" when nothing failed. Otherwise each table whose converter ended by a
 // failure outside its rows, with the reason, then each table with rows given
-// up one by one, and the run's log file. After Cancel only the tables that
-// failed as a whole are named.
-std::string RunFailures(const TfrmMain& form, bool cancelled, const std::string& logPath) {
+// up one by one. After Cancel only the tables that failed as a whole are named.
+std::string RunFailures(const TfrmMain& form, bool cancelled) {
     const auto& failed = form.FailedTables;
     // A failure that cost no row (a reader table of the access log that no
     // event needed) is in the log only.
@@ -74,16 +73,21 @@ std::string RunFailures(const TfrmMain& form, bool cancelled, const std::string&
         text += "Rows not converted:\n";
         for (const TfrmMain::NotConvertedRows* rows : lost) text += "\n" + NotConvertedLine(*rows);
     }
-    if (!cancelled && !logPath.empty()) text += "\n\nThe log of this run: " + logPath;
     return text;
 }
 
+// The closing line of a box that names failures: where the log is.
+std::string LogLine(const std::string& logPath) {
+    return logPath.empty() ? std::string() : "\n\nThe log of this run: " + logPath;
+}
+
 void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logPath) {
-    const std::string failures = RunFailures(form, cancelled, logPath);
+    const std::string failures = RunFailures(form, cancelled);
     if (failures.empty())
         AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
     else
-        AppMessageBox(QString::fromStdString(failures), QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);
+        AppMessageBox(QString::fromStdString(failures + (cancelled ? std::string() : LogLine(logPath))),
+                      QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace
@@ -106,11 +110,9 @@ void TfrmMain::btnExchangClick() {
             lostShown = true;
             // What the run had already given up is named too, and the log.
             std::string text = table + ": " + e.what();
-            const std::string earlier = RunFailures(*this, false, log.Path());
-            if (!earlier.empty())
-                text += "\n\n" + earlier;
-            else if (!log.Path().empty())
-                text += "\n\nThe log of this run: " + log.Path();
+            const std::string earlier = RunFailures(*this, false);
+            if (!earlier.empty()) text += "\n\n" + earlier;
+            text += LogLine(log.Path());
             AppMessageBox(QString::fromStdString(text), QStringLiteral("Wrong Message"), MB_OK | MB_ICONSTOP);
         };
         auto closeConnections = [&] {
