@@ -37,42 +37,19 @@ private:
     bool& running_;
 };
 
-// One line of a table whose rows were given up one by one.
-std::string NotConvertedLine(const TfrmMain::NotConvertedRows& rows) {
-    std::string line = rows.table + ": " + std::to_string(rows.count) + " not converted";
-    if (rows.daysSkipped > 0) {
-        line += rows.daysSkipped == 1 ? "; day " : "; days ";
-        for (std::size_t i = 0; i < rows.skippedDays.size(); ++i)
-            line += (i == 0 ? "" : ", ") + rows.skippedDays[i];
-        const long long more = rows.daysSkipped - static_cast<long long>(rows.skippedDays.size());
-        if (more > 0) line += " and " + std::to_string(more) + " more";
-        line += " could not be read";
-    }
-    return line + "; first: " + ShortReason(rows.firstReason);
-}
-
 // "" when nothing failed. Otherwise each table whose converter ended by a
-// failure outside its rows, with the reason, then each table with rows given
-// up one by one. After Cancel only the tables that failed as a whole are named.
+// failure outside its rows, with the reason, then the rows given up one by
+// one (conversion/RunAccount.cpp). After Cancel only the tables that failed
+// as a whole are named.
 std::string RunFailures(const TfrmMain& form, bool cancelled) {
     const auto& failed = form.FailedTables;
-    // A failure that cost no row (a reader table of the access log that no
-    // event needed) is in the log only.
-    std::vector<const TfrmMain::NotConvertedRows*> lost;
-    for (const TfrmMain::NotConvertedRows& rows : form.NotConverted)
-        if (rows.count > 0 || rows.daysSkipped > 0) lost.push_back(&rows);
-    const bool rowsFailed = !cancelled && !lost.empty();
+    const std::string rows = cancelled ? std::string() : RowsNotConvertedSection(form);
     std::string text;
-    if (failed.empty() && !rowsFailed) return text;
     if (!failed.empty()) {
         text = "These tables were not converted:\n";
         for (const auto& [table, reason] : failed) text += "\n" + table + ": " + ShortReason(reason);
     }
-    if (rowsFailed) {
-        if (!text.empty()) text += "\n\n";
-        text += "Rows not converted:\n";
-        for (const TfrmMain::NotConvertedRows* rows : lost) text += "\n" + NotConvertedLine(*rows);
-    }
+    if (!rows.empty()) text += (text.empty() ? "" : "\n\n") + rows;
     return text;
 }
 
@@ -100,11 +77,23 @@ void TfrmMain::btnExchangClick() {
         RunLog log;
         PumpWhileWaiting pump(*this);
         std::string table = "run";   // what the run was doing, for the log and the box
+        // The log ends with the account of every table converted, once,
+        // before the last box, however the run ends.
+        bool accountLogged = false;
+        auto logAccounts = [&] {
+            if (std::exchange(accountLogged, true)) return;
+            try {
+                LogAccounts(*this);
+            } catch (...) {
+                LogSwallowed("run", "account", CurrentExceptionText());
+            }
+        };
         // Rows that the destination took and then lost end the run with a box
         // naming the table and the reason; the rows committed before stay.
         bool lostShown = false;
         auto reportLostRows = [&](const db::RowsLostError& e) {
             LogSwallowed(table, "run stopped", e.what());
+            logAccounts();
             FreeProgressWindow();
             if (lostShown) return;
             lostShown = true;
@@ -127,7 +116,7 @@ void TfrmMain::btnExchangClick() {
             }
         };
         FailedTables.clear();
-        NotConverted.clear();
+        Accounts.clear();
         try {
             bShowConnectMsg = false;
             try {
@@ -177,6 +166,7 @@ void TfrmMain::btnExchangClick() {
                     cdsTable.First();
                     const bool cancelled = frmProcess != nullptr && frmProcess->bCancel;
                     FreeProgressWindow();
+                    logAccounts();
                     ShowRunResult(*this, cancelled, log.Path());
                 }
                 FreeProgressWindow();
@@ -189,6 +179,7 @@ void TfrmMain::btnExchangClick() {
             } catch (...) {
                 // The rest of the run is skipped; the progress window stays for the next run.
                 LogSwallowed(table, "run ended early", CurrentExceptionText());
+                logAccounts();
             }
 
             Panel1->setEnabled(true);
