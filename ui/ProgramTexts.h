@@ -58,8 +58,11 @@
       "所選的檔案就是舊資料庫本身", "所选的文件就是旧数据库本身")                                  \
     X(TemplateIsOld, "the template beside it (%1) is the old database itself",                     \
       "同一資料夾中的範本（%1）就是舊資料庫本身", "同一文件夹中的模板（%1）就是旧数据库本身")      \
+    X(NoFileChosen, "no file was chosen", "未指定檔案", "未指定文件")                              \
     X(NoSuchFile, "no such file", "檔案不存在", "文件不存在")                                      \
     X(WrongPassword, "wrong password", "密碼錯誤", "密码错误")                                     \
+    X(LoginRefused, "the server refused the login (user name or password)",                        \
+      "伺服器拒絕登入（使用者名稱或密碼）", "服务器拒绝登录（用户名或密码）")                      \
     X(NotADatabase, "the file is not a database", "檔案不是資料庫", "文件不是数据库")               \
     X(ReadOnlyKind, "this kind of file can only be read, not written",                            \
       "此類檔案只能讀取，無法寫入", "此类文件只能读取，无法写入")                                  \
