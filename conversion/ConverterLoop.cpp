@@ -220,11 +220,30 @@ TfrmMain::NotConvertedRows& NotConvertedOf(TfrmMain& form, const std::string& ta
     return form.NotConverted.back();
 }
 
+// True inside the handling of a db::Cancelled: a call given up by Cancel.
+bool GivenUpByCancel() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) return false;
+    try {
+        std::rethrow_exception(current);
+    } catch (const db::Cancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void ConverterLoop::RowsFailed(const std::string& where, const std::string& reason, long long count,
                                const std::string& table) {
     const std::string& name = table.empty() ? table_ : table;
+    if (GivenUpByCancel()) {
+        // A wait for another program's lock that Cancel gave up: nothing of
+        // the row was done, and Cancel, not the row, stopped it.
+        LogSwallowed(name, where, "not converted, Cancel gave up the wait: " + reason);
+        return;
+    }
     LogSwallowed(name, where, reason);
     TfrmMain::NotConvertedRows& rows = NotConvertedOf(form_, name);
     if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;

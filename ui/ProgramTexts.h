@@ -27,10 +27,15 @@
     X(TableAndReason, "%1: %2", "%1：%2", "%1：%2")                                                \
     X(RunCancelled, "The run was cancelled.", "轉換已取消。", "转换已取消。")                        \
     X(TemplateNotFound,                                                                            \
-      "No template was found (looked for: %1), so the new database's tables were not brought "     \
-      "up to it.",                                                                                 \
-      "找不到範本資料庫（搜尋位置：%1），新資料庫的資料表未依範本更新。",                         \
-      "找不到模板数据库（查找位置：%1），新数据库的数据表未按模板更新。")                         \
+      "No template was found, so the new database's tables were not brought up to it.\n"         \
+      "Looked for: %1",                                                                            \
+      "找不到範本資料庫，新資料庫的資料表未依範本更新。\n搜尋位置：%1",                           \
+      "找不到模板数据库，新数据库的数据表未按模板更新。\n查找位置：%1")                           \
+    X(TemplateNotOpened,                                                                           \
+      "The template could not be opened, so the new database's tables were not brought up to it.\n" \
+      "Template: %1",                                                                              \
+      "範本資料庫無法開啟，新資料庫的資料表未依範本更新。\n範本位置：%1",                         \
+      "模板数据库无法打开，新数据库的数据表未按模板更新。\n模板位置：%1")                         \
     /* ---- a run stopped ---- */                                                                  \
     X(TitleRunStopped, "Run stopped", "轉換已中止", "转换已中止")                                   \
     X(RowsLost, "The new database lost rows it had already taken; the run was stopped.",           \
@@ -49,6 +54,7 @@
     X(StepHolderCleanUp, "completing the holders' defaults", "補齊員工資料的預設值",               \
       "补齐员工数据的默认值")                                                                      \
     X(StepProgressWindow, "making the progress window", "建立進度視窗", "创建进度窗口")             \
+    X(StepRun, "the conversion run", "轉換程序", "转换程序")                                        \
     X(StepConverting, "converting %1", "轉換%1", "转换%1")                                         \
     /* ---- the connection test ---- */                                                            \
     X(OldDatabase, "Old database (VELK4C): %1", "舊資料庫（VELK4C）：%1", "旧数据库（VELK4C）：%1") \
