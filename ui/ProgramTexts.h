@@ -74,7 +74,7 @@
       "此類檔案只能讀取，無法寫入", "此类文件只能读取，无法写入")                                  \
     /* ---- message boxes ---- */                                                                  \
     X(WholeTextUnderDetails, "... (the whole text under Show Details)",                            \
-      "……（完整內容請見詳細資料）", "……（完整内容请见详细信息）")                                \
+      "……（完整內容請按「顯示詳情」）", "……（完整内容请按“显示详情”）")                                \
     /* ---- rows of the tables: passed over, photos ---- */
 
 enum class PT {

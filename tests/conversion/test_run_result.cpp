@@ -228,6 +228,25 @@ TEST_F(RunResult, ThousandsOfFailuresGiveOneLinePerTable) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
 }
 
+// Template rows that a table created by the schema step refuses are counted
+// for that table and named by their key; the other rows are copied.
+TEST_F(RunResult, TemplateRowsRefusedAreCountedForTheirTable) {
+    folder.CreateTemplate("CREATE TABLE CameraGroup (GroupNo INT, GroupName VARCHAR(20));"
+                          "INSERT INTO CameraGroup VALUES (1, 'Front');"
+                          "INSERT INTO CameraGroup VALUES (1, 'Back');"
+                          "INSERT INTO CameraGroup VALUES (2, 'Yard');");
+    Convert("", "", {});
+
+    const std::string text = BoxText();
+    EXPECT_EQ(text.rfind("Rows not converted:\n\nCameraGroup: 1 not converted; first: template row GroupNo 1 not "
+                         "copied: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("No template"), std::string::npos) << text;
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(GroupName) FROM CameraGroup"), "Front,Yard");
+}
+
 // A failure that cost no row is in the log only: with no event to place,
 // doors that cannot be read lose nothing.
 TEST_F(RunResult, AFailureThatCostNoRowLeavesOk) {

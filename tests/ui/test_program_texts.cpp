@@ -2,6 +2,7 @@
 // fill, and tables named as the table list shows them.
 #include <set>
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,27 @@ TEST(ProgramTexts, TablesAreNamedByTheListsCaptionAndTheirName) {
     window.btnEngClick();
     EXPECT_EQ(TableTitle("HolderData"), QStringLiteral("HolderData"));
     EXPECT_EQ(TableTitle("IOData"), QStringLiteral("KVIOData (IOData)"));
+    window.btnBIG5Click();
+}
+
+// Qt's own texts (the message box's details button, the file dialog) follow
+// the language buttons.
+TEST(ProgramTexts, QtsOwnDialogTextsFollowTheLanguageButtons) {
+    auto details = [] { return QCoreApplication::translate("QMessageBox", "Show Details..."); };
+    auto open = [] { return QCoreApplication::translate("QFileDialog", "&Open"); };
+    TfrmMain window;
+    window.btnEngClick();
+    EXPECT_EQ(details(), QStringLiteral("Show Details..."));
+    window.btnBIG5Click();
+    const QString traditional = details();
+    EXPECT_NE(traditional, QStringLiteral("Show Details..."));
+    EXPECT_NE(open(), QStringLiteral("&Open"));
+    window.btnGBClick();
+    EXPECT_NE(details(), QStringLiteral("Show Details..."));
+    EXPECT_NE(details(), traditional);
+    window.btnEngClick();
+    EXPECT_EQ(details(), QStringLiteral("Show Details..."));
+    EXPECT_EQ(open(), QStringLiteral("&Open"));
     window.btnBIG5Click();
 }
 
