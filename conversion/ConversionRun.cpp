@@ -1,19 +1,27 @@
 // The convert button: tests the connections again, aligns the destination's
 // schema with the template, converts every ticked table in the list's order
 // under the progress window, fixes up the holder defaults and ends with "OK!!"
-// (or with the tables and rows that could not be converted, and why).
+// (or with the tables and rows that could not be converted, and why; or,
+// when a step outside the converters stops it, with the step and the reason).
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStringList>
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/ConverterTable.h"
 #include "conversion/RunLog.h"
+#include "db/ConnectionStrings.h"
 #include "ui/MessageBox.h"
 #include "ui/Panel.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
 
@@ -37,35 +45,91 @@ private:
     bool& running_;
 };
 
-// "" when nothing failed. Otherwise each table whose converter ended by a
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// Empty when nothing failed. Otherwise each table whose converter ended by a
 // failure outside its rows, with the reason, then the rows given up one by
-// one (conversion/RunAccount.cpp). After Cancel only the tables that failed
-// as a whole are named.
-std::string RunFailures(const TfrmMain& form, bool cancelled) {
+// one (conversion/RunAccount.cpp); after a Cancel too, since those rows
+// failed before it.
+QString RunFailures(const TfrmMain& form) {
     const auto& failed = form.FailedTables;
-    const std::string rows = cancelled ? std::string() : RowsNotConvertedSection(form);
-    std::string text;
+    const QString rows = RowsNotConvertedSection(form);
+    QString text;
     if (!failed.empty()) {
-        text = "These tables were not converted:\n";
-        for (const auto& [table, reason] : failed) text += "\n" + table + ": " + ShortReason(reason);
+        text = ProgramText(PT::TablesNotConverted) + QLatin1Char('\n');
+        for (const auto& [table, reason] : failed)
+            text += QLatin1Char('\n') + TableLine(table, FromUtf8(ShortReason(reason)));
     }
-    if (!rows.empty()) text += (text.empty() ? "" : "\n\n") + rows;
+    if (!rows.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + rows;
     return text;
 }
 
 // The closing line of a box that names failures: where the log is.
-std::string LogLine(const std::string& logPath) {
-    return logPath.empty() ? std::string() : "\n\nThe log of this run: " + logPath;
+QString LogLine(const std::string& logPath) {
+    return logPath.empty() ? QString() : QStringLiteral("\n\n") + ProgramText(PT::LogOfRun).arg(FromUtf8(logPath));
 }
 
-void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logPath) {
-    const std::string failures = RunFailures(form, cancelled);
-    if (failures.empty())
-        AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
-    else
-        AppMessageBox(QString::fromStdString(failures + (cancelled ? std::string() : LogLine(logPath))),
-                      QStringLiteral("System Message"), MB_OK | MB_ICONSTOP);
+// What the run knows of the template when the schema step had none: where it
+// was looked for. Empty when the template was used.
+QString TemplateNote(const TfrmMain& form) {
+    if (form.adoDestination2.Connected()) return {};
+    const std::string path = db::TemplatePath(db::TrimSetting(form.edAccessPath02->text().toStdString()));
+    std::error_code failed;
+    const bool exists = std::filesystem::exists(path, failed);
+    RunLog::Write(std::string("velk2mardon: schema step: skipped, the template ") + path +
+                  (exists ? " could not be opened" : " was not found"));
+    return ProgramText(exists ? PT::TemplateNotOpened : PT::TemplateNotFound).arg(FromUtf8(path));
 }
+
+// Everything that comes before the run's last box, whichever box that is:
+// the progress window freed, and the log closed by the account of every
+// table converted (once, whichever box comes).
+void BeforeLastBox(TfrmMain& form, bool& accountLogged) {
+    FreeProgressWindow();
+    if (!std::exchange(accountLogged, true)) LogAccounts(form);
+}
+
+void ShowRunResult(const TfrmMain& form, bool cancelled, const QString& templateNote, const std::string& logPath) {
+    const QString failures = RunFailures(form);
+    if (failures.isEmpty()) {
+        AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    QString text = cancelled ? ProgramText(PT::RunCancelled) + QStringLiteral("\n\n") : QString();
+    text += failures;
+    if (!templateNote.isEmpty()) text += QStringLiteral("\n\n") + templateNote;
+    AppMessageBox(text + LogLine(logPath), ProgramText(PT::TitleNotAllConverted), MB_OK | MB_ICONSTOP);
+}
+
+// What the step of the run named `step` did, for the box of a run stopped there.
+QString StepText(const std::string& step) {
+    if (step == "schema step") return ProgramText(PT::StepSchema);
+    if (step == "progress window") return ProgramText(PT::StepProgressWindow);
+    if (step == "destination") return ProgramText(PT::StepReopen);
+    if (step == "holder clean-up") return ProgramText(PT::StepHolderCleanUp);
+    if (step == "run") return ProgramText(PT::StepRun);
+    return ProgramText(PT::StepConverting).arg(TableTitle(step));
+}
+
+// The log's account of a Cancel: the table it stopped, how many of its rows
+// were done, and the ticked tables that were not reached.
+struct CancelNote {
+    std::string table;   // "" when the Cancel came before the first table
+    int rowsDone = 0;
+    int rowsRead = 0;
+    std::vector<std::string> notReached;
+
+    void Write() const {
+        std::string line = "velk2mardon: run: cancelled";
+        if (!table.empty())
+            line += " in " + table + " after " + std::to_string(rowsDone) + " of " + std::to_string(rowsRead) +
+                    " rows";
+        line += "; ticked tables not reached: ";
+        if (notReached.empty()) line += "none";
+        for (std::size_t i = 0; i < notReached.size(); ++i) line += (i == 0 ? "" : ", ") + notReached[i];
+        RunLog::Write(line);
+    }
+};
 
 }  // namespace
 
@@ -77,32 +141,29 @@ void TfrmMain::btnExchangClick() {
         RunLog log;
         PumpWhileWaiting pump(*this);
         std::string table = "run";   // what the run was doing, for the log and the box
-        // The log ends with the account of every table converted, once,
-        // before the last box, however the run ends.
+        // A run stopped before its end: one box with what stopped it, what had
+        // already failed, and the log. What was converted before stays.
+        bool stopShown = false;
         bool accountLogged = false;
-        auto logAccounts = [&] {
-            if (std::exchange(accountLogged, true)) return;
-            try {
-                LogAccounts(*this);
-            } catch (...) {
-                LogSwallowed("run", "account", CurrentExceptionText());
-            }
+        auto stopped = [&](const QString& why) {
+            BeforeLastBox(*this, accountLogged);
+            if (stopShown) return;
+            stopShown = true;
+            QString text = why;
+            const QString earlier = RunFailures(*this);
+            if (!earlier.isEmpty()) text += QStringLiteral("\n\n") + earlier;
+            AppMessageBox(text + LogLine(log.Path()), ProgramText(PT::TitleRunStopped), MB_OK | MB_ICONSTOP);
         };
-        // Rows that the destination took and then lost end the run with a box
-        // naming the table and the reason; the rows committed before stay.
-        bool lostShown = false;
+        // Rows that the destination took and then lost, or a lock of another
+        // program that outlasted the wait: the run stops; the rows committed before stay.
         auto reportLostRows = [&](const db::RowsLostError& e) {
             LogSwallowed(table, "run stopped", e.what());
-            logAccounts();
-            FreeProgressWindow();
-            if (lostShown) return;
-            lostShown = true;
-            // What the run had already given up is named too, and the log.
-            std::string text = table + ": " + e.what();
-            const std::string earlier = RunFailures(*this, false);
-            if (!earlier.empty()) text += "\n\n" + earlier;
-            text += LogLine(log.Path());
-            AppMessageBox(QString::fromStdString(text), QStringLiteral("Wrong Message"), MB_OK | MB_ICONSTOP);
+            const std::string reason = e.what();
+            const bool locked = reason.find("locked by another program") != std::string::npos;
+            QString text = ProgramText(locked ? PT::DestinationLocked : PT::RowsLost) + QStringLiteral("\n\n") +
+                           TableLine(table, FromUtf8(ShortReason(reason)));
+            if (locked) text += QStringLiteral("\n\n") + ProgramText(PT::CloseOtherProgram);
+            stopped(text);
         };
         auto closeConnections = [&] {
             for (db::Connection* connection : {&adoSource, &adoDestination1, &adoDestination2}) {
@@ -130,6 +191,7 @@ void TfrmMain::btnExchangClick() {
 
             try {
                 if (bConnectOK) {
+                    const QString templateNote = TemplateNote(*this);
                     if (adoDestination2.Connected()) {
                         table = "schema step";
                         AlignDestinationSchema(adoDestination2, adoDestination1);
@@ -143,31 +205,42 @@ void TfrmMain::btnExchangClick() {
                     adoDestination1.ConnectionString = strDestination1;
                     adoDestination1.Open();
 
+                    auto cancelPressed = [] { return frmProcess != nullptr && frmProcess->bCancel; };
+                    CancelNote cancel;
                     cdsTable.First();
                     while (!cdsTable.Eof()) {
                         if (cdsTable.FieldByName("CheckSelect").AsString() == "1") {
-                            if (frmProcess != nullptr && frmProcess->bCancel) break;
-                            table = cdsTable.FieldByName("TableName").AsString();
-                            for (const ConverterEntry& entry : kConverters) {
-                                if (table == entry.tableName) {
-                                    (this->*entry.convert)();
-                                    StopIfRowsLost(adoDestination1);
-                                    break;
+                            const std::string name = cdsTable.FieldByName("TableName").AsString();
+                            if (cancelPressed()) {
+                                cancel.notReached.push_back(name);
+                            } else {
+                                table = name;
+                                for (const ConverterEntry& entry : kConverters) {
+                                    if (table == entry.tableName) {
+                                        (this->*entry.convert)();
+                                        StopIfRowsLost(adoDestination1);
+                                        break;
+                                    }
+                                }
+                                if (cancelPressed()) {
+                                    cancel.table = table;
+                                    cancel.rowsDone = frmProcess->prbMain->value();
+                                    cancel.rowsRead = frmProcess->prbMain->maximum();
                                 }
                             }
                         }
                         cdsTable.Next();
                     }
+                    const bool cancelled = cancelPressed();
+                    if (cancelled) cancel.Write();
 
                     table = "holder clean-up";
                     FixHolderDefaults();
                     StopIfRowsLost(adoDestination1);
                     table = "run";
                     cdsTable.First();
-                    const bool cancelled = frmProcess != nullptr && frmProcess->bCancel;
-                    FreeProgressWindow();
-                    logAccounts();
-                    ShowRunResult(*this, cancelled, log.Path());
+                    BeforeLastBox(*this, accountLogged);
+                    ShowRunResult(*this, cancelled, templateNote, log.Path());
                 }
                 FreeProgressWindow();
                 adoSource.Close();
@@ -176,10 +249,22 @@ void TfrmMain::btnExchangClick() {
             } catch (const db::RowsLostError& e) {
                 reportLostRows(e);
                 closeConnections();
+            } catch (const db::Cancelled& e) {
+                // Outside the converters only a wait for another program's lock
+                // is given up by Cancel (the schema step's): nothing further is done.
+                LogSwallowed(table, "run stopped", std::string("Cancel gave up the wait: ") + e.what());
+                stopped(ProgramText(PT::DestinationLocked) + QStringLiteral("\n\n") +
+                        ProgramText(PT::CloseOtherProgram));
+                closeConnections();
             } catch (...) {
-                // The rest of the run is skipped; the progress window stays for the next run.
-                LogSwallowed(table, "run ended early", CurrentExceptionText());
-                logAccounts();
+                // A step outside the converters failed: the rest of the run is
+                // skipped, the box names the step; what was converted stays.
+                const std::string reason = CurrentExceptionText();
+                LogSwallowed(table, "run stopped", reason);
+                stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
+                        ProgramText(PT::Reason).arg(FromUtf8(ShortReason(reason))) + QStringLiteral("\n\n") +
+                        ProgramText(PT::ConvertedStays));
+                closeConnections();
             }
 
             Panel1->setEnabled(true);

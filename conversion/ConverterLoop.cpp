@@ -215,7 +215,7 @@ PumpWhileWaiting::~PumpWhileWaiting() {
 
 ConverterLoop::ConverterLoop(TfrmMain& form, std::string table, int captionRow)
     : form_(form), table_(std::move(table)), captionRow_(captionRow) {
-    AccountOf(form_, table_).counted = true;
+    AccountOf(form_, table_);
     for (account_ = 0; form_.Accounts[account_].table != table_;) ++account_;
 }
 
@@ -280,9 +280,34 @@ void ConverterLoop::Post(db::Query& query, const std::string& table) {
     ++(appending ? account.appended : account.updated);
 }
 
+namespace {
+
+// True inside the handling of a db::Cancelled: a call given up by Cancel.
+bool GivenUpByCancel() {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) return false;
+    try {
+        std::rethrow_exception(current);
+    } catch (const db::Cancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void ConverterLoop::RowsFailed(const std::string& where, const std::string& reason, long long count,
                                const std::string& table) {
-    LogSwallowed(table.empty() ? table_ : table, where, reason);
+    const std::string& name = table.empty() ? table_ : table;
+    if (GivenUpByCancel()) {
+        // A wait for another program's lock that Cancel gave up: nothing of
+        // the row was done, and Cancel, not the row, stopped it.
+        LogSwallowed(name, where, "not converted, Cancel gave up the wait: " + reason);
+        Account(table).notReached += count;
+        return;
+    }
+    LogSwallowed(name, where, reason);
     TableAccount& rows = Account(table);
     if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
     rows.notConverted += count;
@@ -311,6 +336,8 @@ bool ConverterLoop::Cancelled() const { return frmProcess != nullptr && frmProce
 
 void ConverterLoop::Run(const std::function<void()>& body,
                         std::initializer_list<db::Query*> closeAtEnd) {
+    // A converter ran: its account closes the run's log.
+    Account().counted = true;
     Pump();
     try {
         // A Cancel pressed while a statement of the converter's own steps

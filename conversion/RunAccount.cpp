@@ -2,7 +2,10 @@
 
 #include <numeric>
 
+#include <QStringList>
+
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 const char* RuleText(Rule rule) {
@@ -42,45 +45,62 @@ TableAccount& AccountOf(TfrmMain& form, const std::string& table) {
 
 namespace {
 
-// "rule: n, rule: n" over the rules in `rules` that passed rows over.
-template <typename Rules>
-std::string RuleCounts(const TableAccount& account, const Rules& rules) {
+// "rule: n, rule: n" over the rules that passed rows over.
+std::string RuleCounts(const TableAccount& account) {
     std::string text;
-    for (const Rule rule : rules) {
-        const long long n = account.passedOver[static_cast<std::size_t>(rule)];
-        if (n > 0) text += (text.empty() ? "" : ", ") + std::string(RuleText(rule)) + ": " + std::to_string(n);
+    for (std::size_t rule = 0; rule < kRuleCount; ++rule) {
+        const long long n = account.passedOver[rule];
+        if (n > 0) text += (text.empty() ? "" : ", ") + std::string(RuleText(static_cast<Rule>(rule))) + ": " +
+                           std::to_string(n);
     }
     return text;
 }
 
-std::array<Rule, kRuleCount> AllRules() {
-    std::array<Rule, kRuleCount> rules{};
-    for (std::size_t i = 0; i < kRuleCount; ++i) rules[i] = static_cast<Rule>(i);
-    return rules;
-}
-
 // The rules that a failure of an earlier table can bring about: its row is
 // missing in the new database, so the rows that look it up are passed over.
-const Rule kConsequences[] = {Rule::DeviceGate, Rule::DoorUnknown, Rule::HolderUnknown, Rule::CardUnknown};
+struct Consequence {
+    Rule rule;
+    PT text;
+};
+const Consequence kConsequences[] = {{Rule::DeviceGate, PT::NoController},
+                                     {Rule::DoorUnknown, PT::NoDoor},
+                                     {Rule::HolderUnknown, PT::NoHolder},
+                                     {Rule::CardUnknown, PT::NoCard}};
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 // One line of a table whose rows were given up one by one.
-std::string NotConvertedLine(const TableAccount& rows) {
-    std::string line = rows.table + ": " + std::to_string(rows.notConverted) + " not converted";
+QString NotConvertedLine(const TableAccount& rows) {
+    QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted);
     if (rows.daysSkipped > 0) {
-        line += rows.daysSkipped == 1 ? "; day " : "; days ";
-        for (std::size_t i = 0; i < rows.skippedDays.size(); ++i)
-            line += (i == 0 ? "" : ", ") + rows.skippedDays[i];
+        QStringList days;
+        for (const std::string& day : rows.skippedDays) days << FromUtf8(day);
+        const QString named = days.join(ProgramText(PT::ListSeparator));
         const long long more = rows.daysSkipped - static_cast<long long>(rows.skippedDays.size());
-        if (more > 0) line += " and " + std::to_string(more) + " more";
-        line += " could not be read";
+        if (more > 0)
+            line += ProgramText(PT::DaysSkippedMore).arg(named, QString::number(more));
+        else
+            line += ProgramText(rows.daysSkipped == 1 ? PT::DaySkipped : PT::DaysSkipped).arg(named);
     }
-    return line + "; first: " + ShortReason(rows.firstReason);
+    line += ProgramText(PT::FirstReason).arg(FromUtf8(ShortReason(rows.firstReason)));
+    return TableLine(rows.table, line);
 }
 
-std::string PhotoLine(const TableAccount& rows) {
-    return rows.table + ": " + std::to_string(rows.photosNotConverted) +
-           (rows.photosNotConverted == 1 ? " photo" : " photos") + " not converted; first: " +
-           ShortReason(rows.firstPhoto);
+QString PhotoLine(const TableAccount& rows) {
+    const QString count = rows.photosNotConverted == 1
+                              ? ProgramText(PT::PhotoNotConverted)
+                              : ProgramText(PT::PhotosNotConverted).arg(rows.photosNotConverted);
+    return TableLine(rows.table, count + ProgramText(PT::FirstReason).arg(FromUtf8(ShortReason(rows.firstPhoto))));
+}
+
+// The rows of `rows` passed over for want of what a failure kept out; empty when none.
+QString ConsequenceLine(const TableAccount& rows) {
+    QStringList counts;
+    for (const Consequence& c : kConsequences) {
+        const long long n = rows.passedOver[static_cast<std::size_t>(c.rule)];
+        if (n > 0) counts << ProgramText(c.text).arg(n);
+    }
+    return counts.isEmpty() ? QString() : TableLine(rows.table, counts.join(ProgramText(PT::ListSeparator)));
 }
 
 }  // namespace
@@ -91,7 +111,7 @@ std::string AccountLine(const TableAccount& account) {
     if (account.notReached > 0) line += ", " + std::to_string(account.notReached) + " not reached";
     line += ": " + std::to_string(written) + " written (" + std::to_string(account.appended) + " appended, " +
             std::to_string(account.updated) + " updated), " + std::to_string(account.PassedOver()) + " passed over";
-    const std::string rules = RuleCounts(account, AllRules());
+    const std::string rules = RuleCounts(account);
     if (!rules.empty()) line += " (" + rules + ")";
     line += ", " + std::to_string(account.notConverted) + " not converted";
     if (account.photosNotConverted > 0)
@@ -115,26 +135,29 @@ bool RowsLost(const TfrmMain& form) {
     return false;
 }
 
-std::string RowsNotConvertedSection(const TfrmMain& form) {
+QString TableLine(const std::string& table, const QString& text) {
+    return ProgramText(PT::TableAndReason).arg(TableTitle(table), text);
+}
+
+QString RowsNotConvertedSection(const TfrmMain& form) {
     if (!RowsLost(form)) return {};
-    std::string text = "Rows not converted:\n";
+    QString text = ProgramText(PT::RowsNotConverted) + QLatin1Char('\n');
     bool rowsFailed = false;
     for (const TableAccount& rows : form.Accounts) {
-        rowsFailed |= rows.notConverted > 0 || rows.daysSkipped > 0;
+        const bool failed = rows.notConverted > 0 || rows.daysSkipped > 0;
+        rowsFailed |= failed;
         // A failure that cost no row (a reader table of the access log that
         // no event needed) is in the log only.
-        if (rows.notConverted > 0 || rows.daysSkipped > 0) text += "\n" + NotConvertedLine(rows);
-        if (rows.photosNotConverted > 0) text += "\n" + PhotoLine(rows);
+        if (failed) text += QLatin1Char('\n') + NotConvertedLine(rows);
+        if (rows.photosNotConverted > 0) text += QLatin1Char('\n') + PhotoLine(rows);
     }
     // A photo not converted keeps no other row out.
     if (!rowsFailed) return text;
-    std::string followed;
+    QString followed;
     for (const TableAccount& rows : form.Accounts) {
-        const std::string rules = RuleCounts(rows, kConsequences);
-        if (!rules.empty()) followed += "\n" + rows.table + ": " + rules;
+        const QString line = ConsequenceLine(rows);
+        if (!line.isEmpty()) followed += QLatin1Char('\n') + line;
     }
-    if (!followed.empty())
-        text += "\n\nPassed over because the new database lacks their controller, door, holder or card:\n" +
-                followed;
+    if (!followed.isEmpty()) text += QStringLiteral("\n\n") + ProgramText(PT::PassedOverForWant) + QLatin1Char('\n') + followed;
     return text;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 class TfrmMain;
 
 // The converters' own reasons to pass a source row over.
@@ -76,9 +78,12 @@ void LogAccounts(const TfrmMain& form);
 
 // Some work of the run was given up (rows, days or photos).
 bool RowsLost(const TfrmMain& form);
-// The box's section of what was given up, "" when nothing was: one line per
-// table (how many, the days that could not be read, the first reason), the
-// photos not converted, then the rows of every table that were passed over
-// for want of a controller, door, holder or card in the new database, which
-// such a failure may have caused.
-std::string RowsNotConvertedSection(const TfrmMain& form);
+// "table: text" in the window's language, the table as the table list names it.
+QString TableLine(const std::string& table, const QString& text);
+// The box's section of what was given up, in the window's language, empty
+// when nothing was: one line per table (how many, the days that could not be
+// read, the first reason), the photos not converted, then, when rows were
+// not converted, the rows of every table passed over for want of a
+// controller, door, holder or card in the new database, which such a
+// failure may have caused.
+QString RowsNotConvertedSection(const TfrmMain& form);

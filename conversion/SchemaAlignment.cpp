@@ -74,6 +74,11 @@ bool IndexExists(db::DataSet& indexes, const std::string& name) {
 
 void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
                                       db::Connection& destinationConnection) {
+    auto leave = [this] {
+        SetStatusText("");
+        TemplateTableNames.clear();
+        DestinationTableNames.clear();
+    };
     try {
         TemplateTableNames.clear();
         DestinationTableNames.clear();
@@ -93,12 +98,16 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
             frmProcess->prbMain->setValue(0);
             frmProcess->show();
 
-            // Cancel is not looked at here: the schema is aligned whole.
-            const db::Connection::KeepWaitingScope whole(destinationConnection);
+            // Cancel is not looked at between tables: the step is short. A
+            // statement that waits for another program's lock is given up by
+            // Cancel before it begins (db::Cancelled ends the step): what was
+            // done stays, a later run does the rest.
             for (int i = 1; i <= count; ++i) {
                 const std::string& table = TemplateTableNames[i - 1];
                 try {
                     AlignTableSchema(table, templateQuery, destinationQuery, destinationConnection);
+                } catch (const db::Cancelled&) {
+                    throw;
                 } catch (...) {
                     LogSwallowed(table, "schema step", CurrentExceptionText());
                 }
@@ -119,16 +128,16 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
         destinationConnection.Close();
     } catch (const db::RowsLostError&) {
         // Rows copied into the destination were lost: the run stops and says so.
-        SetStatusText("");
-        TemplateTableNames.clear();
-        DestinationTableNames.clear();
+        leave();
+        throw;
+    } catch (const db::Cancelled&) {
+        // Cancel gave up a wait for another program's lock: the run stops and says so.
+        leave();
         throw;
     } catch (...) {
         LogSwallowed("schema step", "ended early", CurrentExceptionText());
     }
-    SetStatusText("");
-    TemplateTableNames.clear();
-    DestinationTableNames.clear();
+    leave();
 }
 
 void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQuery,
@@ -175,6 +184,8 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                     RunStatement(destinationQuery, " ALTER TABLE " + Name(destinationConnection, table) + " ADD " + list + " ");
             }
         }
+    } catch (const db::Cancelled&) {
+        throw;
     } catch (...) {
         LogSwallowed(table, "schema", CurrentExceptionText());
     }
@@ -200,11 +211,16 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                                                    table + " ( " + column + " ) ");
         }
         ADODataSet1.Close();
+    } catch (const db::Cancelled&) {
+        throw;
     } catch (...) {
         LogSwallowed(table, "index", CurrentExceptionText());
     }
 
     if (!created) return;
+    // The rows belong with the table just created: Cancel gives up no wait of theirs.
+    const db::Connection::KeepWaitingScope withTheTable(destinationConnection);
+    ConverterLoop copy(*this, table, 0);
     try {
         destinationQuery.Close();
         destinationQuery.SQL.Clear();
@@ -234,8 +250,10 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                     }
                     destinationQuery.Post();
                 } catch (...) {
-                    LogSwallowed(table, "template row " + std::to_string(r + 1) + " not copied",
-                                 CurrentExceptionText());
+                    // Named by its first column, the template table's key.
+                    const db::Field& key = templateQuery.Fields(0);
+                    copy.RowsFailed("template row " + key.FieldName() + " " + key.AsString() + " not copied",
+                                    CurrentExceptionText());
                     if (destinationQuery.GetState() == db::DataSet::State::Insert)
                         destinationQuery.Cancel();
                 }

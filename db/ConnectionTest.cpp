@@ -11,11 +11,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "conversion/ConverterLoop.h"
 #include "conversion/RunLog.h"
 #include "db/ConnectionStrings.h"
 #include "ui/LangText.h"
 #include "ui/MessageBox.h"
 #include "ui/Panel.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -28,6 +30,7 @@ constexpr int kRowDoesNotExist = 33;
 // The settings controls of one side and what the test builds for it.
 struct Side {
     const char* name;      // "VELK4C" or "Mardon4C", as the boxes say
+    PT label;              // the reason line: which database, the old or the new
     QRadioButton* access;
     QCheckBox* winSec;
     QLineEdit* accessPath;
@@ -82,8 +85,32 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 QString Text(const std::string& bytes) { return DecodeLang(bytes); }
 
-void ErrorBox(const std::string& bytes) {
-    AppMessageBox(Text(bytes), QStringLiteral("Wrong Message"), MB_OK | MB_ICONSTOP);
+// Why a database could not be opened, as the operator can act on it: the
+// usual causes in the window's language, any other as the engine says it.
+QString ReasonText(const std::string& message) {
+    struct Known {
+        const char* marker;
+        PT text;
+    };
+    static const Known kKnown[] = {
+        {"no Data Source", PT::NoFileChosen},
+        {": file not found", PT::NoSuchFile},
+        {"not a valid password", PT::WrongPassword},
+        {"Login failed", PT::LoginRefused},
+        {"is not a database", PT::NotADatabase},
+        {"not a Jet 3 or Jet 4 database", PT::NotADatabase},
+        {"files are read only here", PT::ReadOnlyKind},
+    };
+    for (const Known& known : kKnown)
+        if (message.find(known.marker) != std::string::npos) return ProgramText(known.text);
+    return QString::fromStdString(ShortReason(message));
+}
+
+// The box of a failed test: the spec's line, then the reason below it.
+void ErrorBox(const std::string& bytes, const QString& reason = {}) {
+    QString text = Text(bytes);
+    if (!reason.isEmpty()) text += QStringLiteral("\n\n") + reason;
+    AppMessageBox(text, QStringLiteral("Wrong Message"), MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace
@@ -100,26 +127,28 @@ void TfrmMain::btnTestMSSQLClick() {
         pnlFunc->setEnabled(enabled);
     };
     // Ends the test after a failed or refused step of a side.
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& message, const QString& reason) {
         try {
             closeAll();
         } catch (const std::exception& e) {
             RunLog::Write(std::string("Connection test: closing the connections failed: ") + e.what());
         }
         enableSettings(true);
-        ErrorBox(message);
+        ErrorBox(message, reason);
     };
     // Runs one side's step; false when the test must end.
     auto step = [&](Side side) {
         try {
             if (OpenSide(side, adqTest) == StepOutcome::Opened) return true;
-            fail(LangRow(kRowDoesNotExist) + " (" + side.name + ")");
+            fail(LangRow(kRowDoesNotExist) + " (" + side.name + ")", {});
         } catch (const std::exception& e) {
             RunLog::Write(std::string("Connection test: ") + side.name + ": " + e.what());
-            fail(std::string(side.name) + " " + LangRow(kRowConnectError));
+            fail(std::string(side.name) + " " + LangRow(kRowConnectError),
+                 ProgramText(side.label).arg(ReasonText(e.what())));
         } catch (...) {
             RunLog::Write(std::string("Connection test: ") + side.name + ": unknown failure");
-            fail(std::string(side.name) + " " + LangRow(kRowConnectError));
+            fail(std::string(side.name) + " " + LangRow(kRowConnectError),
+                 ProgramText(side.label).arg(QStringLiteral("?")));
         }
         return false;
     };
@@ -128,23 +157,26 @@ void TfrmMain::btnTestMSSQLClick() {
     closeAll();
     enableSettings(false);
 
-    if (!step({"VELK4C", rbutAccess01, chkWinSec01, edAccessPath01, edAccessPassword01, edSQLIP01,
+    if (!step({"VELK4C", PT::OldDatabase, rbutAccess01, chkWinSec01, edAccessPath01, edAccessPassword01, edSQLIP01,
                edSQLPassword01, edSQLID01, edSQLDatabase01, strSource, adoSource}))
         return;
 
     // The old database is only read: the same file given as the template or
     // as the new database would be written into itself.
     const std::string sourceFile = rbutAccess01->isChecked() ? Setting(edAccessPath01) : std::string();
-    auto refuseSourceFile = [&](const std::string& path, const char* what) {
+    auto refuseSourceFile = [&](const std::string& path, const char* what, const QString& reason) {
         if (sourceFile.empty() || !SameFile(path, sourceFile)) return false;
         RunLog::Write(std::string("Connection test: Mardon4C: the ") + what + " " + path +
                       " is the old database's file " + sourceFile);
-        fail(std::string("Mardon4C ") + LangRow(kRowConnectError));
+        fail(std::string("Mardon4C ") + LangRow(kRowConnectError), ProgramText(PT::NewDatabase).arg(reason));
         return true;
     };
 
     const std::string templatePath = db::TemplatePath(Setting(edAccessPath02));
-    if (refuseSourceFile(templatePath, "template")) return;
+    if (refuseSourceFile(templatePath, "template",
+                         ProgramText(PT::TemplateIsOld)
+                             .arg(QString::fromStdString(std::filesystem::path(templatePath).filename().string()))))
+        return;
     // The template is optional: whatever goes wrong with it is passed over.
     try {
         strDestination2 = "";
@@ -166,8 +198,9 @@ void TfrmMain::btnTestMSSQLClick() {
 
     // The destination is written: a read-only kind of file is refused.
     adoDestination1.RequireWritable = true;
-    if (rbutAccess02->isChecked() && refuseSourceFile(Setting(edAccessPath02), "new database")) return;
-    if (!step({"Mardon4C", rbutAccess02, chkWinSec02, edAccessPath02, edAccessPassword02, edSQLIP02,
+    if (rbutAccess02->isChecked() && refuseSourceFile(Setting(edAccessPath02), "new database", ProgramText(PT::NewIsOld)))
+        return;
+    if (!step({"Mardon4C", PT::NewDatabase, rbutAccess02, chkWinSec02, edAccessPath02, edAccessPassword02, edSQLIP02,
                edSQLPassword02, edSQLID02, edSQLDatabase02, strDestination1, adoDestination1}))
         return;
 

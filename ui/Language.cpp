@@ -1,15 +1,20 @@
 // Applying the current language to the main window, and the three language buttons.
+#include <memory>
 #include <stdexcept>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFont>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTranslator>
 
+#include "conversion/RunLog.h"
 #include "ui/LangText.h"
 #include "ui/Panel.h"
 #include "ui/TfrmMain.h"
@@ -117,6 +122,27 @@ void TfrmMain::ApplyLanguage(QWidget* form) {
     InstallFontSubstitutes();
     QFont font = FontFromRecord(record, form->font());
     form->setFont(font);
+    ApplyQtTranslation();
+}
+
+void TfrmMain::ApplyQtTranslation() {
+    if (qtTexts_) {
+        QCoreApplication::removeTranslator(qtTexts_.get());
+        qtTexts_.reset();
+    }
+    const char* const locales[3] = {nullptr, "zh_TW", "zh_CN"};
+    const char* locale = LangIndex >= 0 && LangIndex <= 2 ? locales[LangIndex] : nullptr;
+    if (locale == nullptr) return;
+    auto translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_") + QLatin1String(locale), folder)) {
+        // The dialogs' own buttons stay in English; the program's texts do not depend on it.
+        RunLog::Write("language: Qt's translation qtbase_" + std::string(locale) + " not found in " +
+                      folder.toStdString());
+        return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    qtTexts_ = std::move(translator);
 }
 
 void TfrmMain::btnEngClick() {

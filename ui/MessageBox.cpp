@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWindow>
 
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -72,7 +73,7 @@ QString ShortenedText(const QString& text) {
         if (room < 0) break;
         shown << line;
     }
-    shown << QStringLiteral("... (the whole text under Show Details)") << QString() << lines.back();
+    shown << ProgramText(PT::WholeTextUnderDetails) << QString() << lines.back();
     return shown.join(QLatin1Char('\n'));
 }
 

@@ -43,6 +43,8 @@ bool OpenDialog::Execute() {
     QFileDialog dialog(parent_);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog, which speaks the window's language (ui/Language.cpp).
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!Filter.empty()) dialog.setNameFilter(QtFilter(Filter));
 
     // Folders that are not on this computer (such as the Windows defaults)

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include "ui/Glyphs.h"
 #include "ui/LangText.h"

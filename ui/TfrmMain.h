@@ -29,6 +29,7 @@ class QSplitter;
 class QStatusBar;
 class QTableView;
 class QTimer;
+class QTranslator;
 class QToolButton;
 
 class Panel;
@@ -160,6 +161,9 @@ public:
     void btnEngClick();
     void btnBIG5Click();
     void btnGBClick();
+    // Qt's own dialog texts (message box buttons, the file dialog) in the
+    // current language, from Qt's translations; none for English.
+    void ApplyQtTranslation();
 
     // ---- table list (ui/TableList.cpp) ----
     void SetUpTableGrid();          // model, cell drawing and gestures of dgdTable
@@ -256,6 +260,7 @@ private:
     bool runInProgress_ = false;
     bool closeRequested_ = false;   // the window was closed during a run
     bool inMouseUp_ = false;        // a check box is handling its own release
+    std::unique_ptr<QTranslator> qtTexts_;   // installed while a Chinese language is chosen
     void PlaceOnDesktop();          // outer size and centre, at the first show
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,7 @@ TEST_F(ConversionRun, ATableThatCouldNotBeConvertedIsNamedWithItsReasonInsteadOf
     EXPECT_TRUE(text.contains("\n\nCardData: ")) << text.toStdString();
     EXPECT_TRUE(text.contains("no such table")) << text.toStdString();
     EXPECT_FALSE(text.contains("DepartmentData") || text.contains("HolderData")) << text.toStdString();
-    EXPECT_EQ(boxes.boxes[0].title, "System Message");
+    EXPECT_EQ(boxes.boxes[0].title, "Not everything was converted");
     EXPECT_EQ(boxes.boxes[0].flags, 0x10);
     EXPECT_EQ(Count("DepartmentData"), "3");   // the other tables were converted
     ExpectWindowGivenBack();
@@ -208,29 +209,48 @@ TEST_F(ConversionRun, FailedTestConvertsNothingAndShowsOnlyItsBox) {
     ExpectWindowGivenBack();
 }
 
-TEST_F(ConversionRun, FailureEscapingTheRunLeavesTheProgressWindowForTheNextRun) {
+// A step outside the converters fails (here the destination vanishes during
+// the schema step and cannot be opened again): the progress window goes, and
+// a box in the window's language names the step and the reason, with the log.
+TEST_F(ConversionRun, AFailureOutsideTheConvertersEndsTheRunWithABoxNamingTheStep) {
+    struct Case {
+        int language;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {0, "Run stopped",
+         "The run was stopped: opening the new database again failed.\nReason: cannot open database MARDON.mdb: "
+         "file not found\n\nWhat was converted before stays in the new database.\n\nThe log of this run: "},
+        {2, "转换已中止",
+         "转换已中止：重新打开新数据库失败。\n原因：cannot open database MARDON.mdb: file not found\n\n"
+         "之前已转换的数据仍保留在新数据库中。\n\n本次转换的日志文件："},
+    };
     folder.CreateTemplate();
-    fixtures::TickOnly(window, {"DepartmentData"});
-    // The destination vanishes during the schema step: it cannot be opened again.
-    WhenReady vanish([&] { return InSchemaStep(); }, [&] {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((newPath + suffix).c_str());
-    });
-    Convert();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        boxes.boxes.clear();
+        if (!std::filesystem::exists(newPath)) folder.CreateNew();
+        if (c.language == 2) window.btnGBClick();
+        fixtures::TickOnly(window, {"DepartmentData"});
+        WhenReady vanish([&] { return InSchemaStep(); }, [&] {
+            for (const char* suffix : {"", "-wal", "-shm"}) std::remove((newPath + suffix).c_str());
+        });
+        Convert();
+        window.btnEngClick();
 
-    ASSERT_TRUE(vanish.fired);
-    EXPECT_TRUE(boxes.boxes.empty());
-    ASSERT_NE(frmProcess, nullptr);
-    TfrmProcess* standing = frmProcess;
-    ExpectWindowGivenBack();
+        ASSERT_TRUE(vanish.fired);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title.toStdString(), c.title);
+        EXPECT_EQ(boxes.boxes[0].flags, 0x10);
+        EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf8(c.text))) << boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(frmProcess, nullptr);
+        ExpectWindowGivenBack();
+    }
 
-    // The next run finds the destination again and reuses the window.
+    // The next run finds the destination again.
+    boxes.boxes.clear();
     folder.CreateNew();
-    TfrmProcess* used = nullptr;
-    WhenReady look([&] { return window.RunInProgress() && InSchemaStep(); },
-                   [&] { used = frmProcess; });
     Convert();
-
-    EXPECT_EQ(used, standing);
     EXPECT_TRUE(OnlyOkBox());
     EXPECT_EQ(Count("DepartmentData"), "3");
     EXPECT_EQ(frmProcess, nullptr);
@@ -308,9 +328,11 @@ TEST_F(ConversionRun, ADestinationThatFillsUpStopsTheRunWithABox) {
     }
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].title, "Wrong Message");
+    EXPECT_EQ(boxes.boxes[0].title, "Run stopped");
     EXPECT_EQ(boxes.boxes[0].flags, 0x10);
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith("HolderData: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        "The new database lost rows it had already taken; the run was stopped.\n\nHolderData: "))
+        << boxes.boxes[0].text.toStdString();
     EXPECT_TRUE(boxes.boxes[0].text.contains("full")) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
@@ -354,7 +376,7 @@ TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].flags, 0x10);
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith("HolderData: ")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains("\n\nHolderData: ")) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
@@ -393,11 +415,13 @@ TEST_F(ConversionRun, ANewDatabaseLockedByAnotherProgramStopsTheRunWithABox) {
     ASSERT_TRUE(lock.fired);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     const QString text = boxes.boxes[0].text;
-    EXPECT_EQ(boxes.boxes[0].title, "Wrong Message");
+    EXPECT_EQ(boxes.boxes[0].title, "Run stopped");
     EXPECT_EQ(boxes.boxes[0].flags, 0x10);
-    EXPECT_TRUE(text.startsWith("HolderData: ")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("The new database is locked by another program; the run was stopped.\n\n"
+                                "HolderData: "))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("the new database")) << text.toStdString();
-    EXPECT_TRUE(text.contains("locked by another program")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Close the other program, then convert again.")) << text.toStdString();
     EXPECT_TRUE(text.contains("The log of this run: ")) << text.toStdString();
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
@@ -426,6 +450,49 @@ TEST_F(ConversionRun, CancelWhileTheNewDatabaseIsLockedEndsTheWait) {
     EXPECT_TRUE(OnlyOkBox()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "0");
+}
+
+// Another program holds the new database's lock while the schema step has a
+// table to create: Cancel gives that wait up at once (the statement had not
+// begun), nothing further is done, and the box says why. A later run, the
+// lock gone, completes the step.
+TEST_F(ConversionRun, CancelWhileTheSchemaStepWaitsForALockStopsTheRun) {
+    folder.CreateTemplate();
+    fixtures::TickOnly(window, {"DepartmentData"});
+    std::optional<OtherProgram> other(std::in_place, newPath);
+    QElapsedTimer waiting;
+    QElapsedTimer sinceCancel;
+    WhenReady lock([&] { return InSchemaStep() && other->Lock(); }, [&] { waiting.start(); });
+    WhenReady cancel([&] { return waiting.isValid() && waiting.elapsed() >= 300; },
+                     [&] {
+                         sinceCancel.start();
+                         frmProcess->btnCancel->click();
+                     });
+    Convert();
+    const qint64 stoppedAfter = sinceCancel.elapsed();
+
+    ASSERT_TRUE(cancel.fired);
+    std::printf("schema step: the run ended %lld ms after Cancel\n", static_cast<long long>(stoppedAfter));
+    EXPECT_LT(stoppedAfter, 5000);   // the wait itself would last 30 s
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Run stopped");
+    EXPECT_EQ(boxes.boxes[0].flags, 0x10);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        "The new database is locked by another program; the run was stopped.\n\n"
+        "Close the other program, then convert again.\n\nThe log of this run: "))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(frmProcess, nullptr);
+    ExpectWindowGivenBack();
+    other.reset();
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM sqlite_master WHERE name = 'MonitorIPData'"), "0");
+    EXPECT_EQ(Count("DepartmentData"), "0");
+    EXPECT_EQ(Count("OccupationTitle"), "0");   // no holder clean-up either
+
+    boxes.boxes.clear();
+    Convert();
+    EXPECT_TRUE(OnlyOkBox());
+    EXPECT_EQ(Count("MonitorIPData"), "2");
+    EXPECT_EQ(Count("DepartmentData"), "3");
 }
 
 // The access log's date index is made once, whichever step comes first: the

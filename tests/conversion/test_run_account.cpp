@@ -40,6 +40,7 @@ protected:
     void Convert(const std::string& oldSql, const std::string& newSql, const std::string& table) {
         oldPath = folder.CreateOld(oldSql);
         newPath = folder.CreateNew(newSql);
+        folder.CreateTemplate();
         fixtures::PointWindowAt(window, oldPath, newPath);
         fixtures::TickOnly(window, {table});
         window.btnExchang->click();
@@ -133,15 +134,25 @@ TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
 
     EXPECT_EQ(QueryValue(newPath, "SELECT HolderName || ' ' || (Photo IS NULL) FROM HolderData WHERE HolderNo = '0042'"),
               "Ann 1");
-    const std::string text = BoxText();
-    EXPECT_EQ(text.rfind("Rows not converted:\n\nHolderData: 1 photo not converted; first: holder 0042: photo "
-                         "face.jpg: cannot load picture face.jpg\n\n",
-                         0),
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nHolderData: 1 photo not converted; first: holder 0042: photo "
+                              "face.jpg: cannot load picture face.jpg\n\n",
+                              0),
               0u)
-        << text;
+        << BoxText();
     EXPECT_EQ(AccountLine(*Account("HolderData")),
               "2 rows read from the old database: 2 written (2 appended, 0 updated), 0 passed over, 0 not "
               "converted; 1 written without their photo");
+
+    // The same run in traditional Chinese.
+    window.btnBIG5Click();
+    fixtures::PointWindowAt(window, oldPath, newPath);
+    fixtures::TickOnly(window, {"HolderData"});
+    window.btnExchang->click();
+    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：holder 0042: photo face.jpg: "
+                              "cannot load picture face.jpg\n\n",
+                              0),
+              0u)
+        << BoxText();
 }
 
 // A controller that could not be written keeps its doors, settings and
@@ -156,6 +167,7 @@ TEST_F(RunAccount, WhatAFailedRowKeptOutIsNamedBesideIt) {
         "INSERT INTO CRTimerData VALUES (2, 2, '09:00', '18:00', 'Late');"
         "INSERT INTO CRTimerData VALUES (2, 3, '10:00', '19:00', 'Later');");
     newPath = folder.CreateNew();
+    folder.CreateTemplate();
     fixtures::PointWindowAt(window, oldPath, newPath);
     fixtures::TickOnly(window, {"DeviceUnit", "Timer"});
     window.btnExchang->click();

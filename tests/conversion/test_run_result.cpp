@@ -29,6 +29,7 @@ using fixtures::FixtureFolder;
 using fixtures::QueryValue;
 
 const char* const kLogLine = "The log of this run: ";
+const char* const kFailuresTitle = "Not everything was converted";
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path);
@@ -104,7 +105,7 @@ TEST_P(RowFailures, AreCountedAndNamedInsteadOfOk) {
     Convert(c.oldSql, c.newSql, {table});
 
     const std::string text = BoxText();
-    EXPECT_EQ(boxes->boxes[0].title, "System Message");
+    EXPECT_EQ(boxes->boxes[0].title, kFailuresTitle);
     EXPECT_EQ(boxes->boxes[0].flags, 0x10);
     EXPECT_EQ(text.rfind("Rows not converted:\n\n" + c.line, 0), 0u) << text;
     const std::string line = text.substr(0, text.find('\n', text.find(c.line)));
@@ -117,8 +118,11 @@ TEST_P(RowFailures, AreCountedAndNamedInsteadOfOk) {
     ASSERT_FALSE(log.empty()) << text;
     EXPECT_EQ(log.rfind(RunLog::Folder() + "/", 0), 0u) << log;
     const std::string logged = FileText(log);
-    EXPECT_NE(logged.find("velk2mardon: " + c.line.substr(0, c.line.find(':')) + ": "), std::string::npos)
-        << logged;
+    // The box names a table by its caption and name, "KVIOData (IOData)"; the log by its name.
+    std::string logTable = c.line.substr(0, c.line.find(':'));
+    if (logTable.find(" (") != std::string::npos)
+        logTable = logTable.substr(logTable.find(" (") + 2, logTable.size() - logTable.find(" (") - 3);
+    EXPECT_NE(logged.find("velk2mardon: " + logTable + ": "), std::string::npos) << logged;
     EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
 }
 
@@ -144,20 +148,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "ALTER TABLE IOData DROP COLUMN IOGateNo;" +
                        Repeated(50, "INSERT INTO IOData (IODate, IOTime, HolderNo, CardNo) "
                                     "SELECT '2026-11-02', printf('08:00:%02d', i), 'H1', 'C1' FROM n"),
-                   "", "IOData", "IOData: 50 not converted; first: event of card C1 at 2026-11-02 08:00:01: ", "IOGateNo",
+                   "", "IOData", "KVIOData (IOData): 50 not converted; first: event of card C1 at 2026-11-02 08:00:01: ",
+                   "IOGateNo",
                    "SELECT count(*) FROM IOData", "0"},
         // A new database of the earlier release: its IOData has no No4.
         RowFailure{"EventsForANewDatabaseWithoutNo4",
                    "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("2026-11-02", "08:00:00") +
                        Event("2026-11-03", "09:00:00"),
                    std::string(kReaders) + "ALTER TABLE IOData DROP COLUMN No4;", "IOData",
-                   "IOData: 2 not converted; first: event of card C1 at 2026-11-02 08:00:00: ", "No4", "SELECT count(*) FROM IOData", "0"},
+                   "KVIOData (IOData): 2 not converted; first: event of card C1 at 2026-11-02 08:00:00: ", "No4",
+                   "SELECT count(*) FROM IOData", "0"},
         // Without the doors, no event finds its door: that is no rule's skip.
         RowFailure{"EventsWhenTheDoorsCannotBeRead",
                    "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("2026-11-02", "08:00:00") +
                        Event("2026-11-03", "09:00:00"),
                    std::string(kReaders) + "DROP TABLE DoorUnit;", "IOData",
-                   "IOData: 2 not converted; first: DoorUnit: ", "no such table", "SELECT count(*) FROM IOData",
+                   "KVIOData (IOData): 2 not converted; first: DoorUnit: ", "no such table", "SELECT count(*) FROM IOData",
                    "0"},
         // Two controllers whose four doors each cannot be written: the
         // devices are, their doors are counted.
@@ -200,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "VALUES (NEW.DeviceNo, NEW.DoorNo, NEW.CardNo, NEW.HolderNo, NEW.IODate, NEW.IOTime, "
                        "NEW.IOStatus, NEW.No4); END;",
                    "IOData",
-                   "IOData: 3 not converted; day 2026-11-03 could not be read; first: day 2026-11-03: ",
+                   "KVIOData (IOData): 3 not converted; day 2026-11-03 could not be read; first: day 2026-11-03: ",
                    "cannot read rows", "SELECT count(*) FROM IOLog", "3"}),
     [](const ::testing::TestParamInfo<RowFailure>& info) { return std::string(info.param.name); });
 
@@ -215,7 +221,32 @@ TEST_F(RunResult, ThousandsOfFailuresGiveOneLinePerTable) {
     EXPECT_EQ(text.rfind("Rows not converted:\n\nHolderData: 2000 not converted; first: holder 0001: ", 0), 0u)
         << text;
     EXPECT_NE(text.find("\nUserData: 1 not converted; first: login u1: "), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+    // Two table lines under the heading; then where the template was looked
+    // for (there is none) and the log.
+    EXPECT_NE(text.find("\n\nNo template was found, so the new database's tables were not brought up to it.\n"
+                        "Looked for: " + folder.Path("DEDuruvi.mdb") + "\n\n" + kLogLine),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
+}
+
+// Template rows that a table created by the schema step refuses are counted
+// for that table and named by their key; the other rows are copied.
+TEST_F(RunResult, TemplateRowsRefusedAreCountedForTheirTable) {
+    folder.CreateTemplate("CREATE TABLE CameraGroup (GroupNo INT, GroupName VARCHAR(20));"
+                          "INSERT INTO CameraGroup VALUES (1, 'Front');"
+                          "INSERT INTO CameraGroup VALUES (1, 'Back');"
+                          "INSERT INTO CameraGroup VALUES (2, 'Yard');");
+    Convert("", "", {});
+
+    const std::string text = BoxText();
+    EXPECT_EQ(text.rfind("Rows not converted:\n\nCameraGroup: 1 not converted; first: template row GroupNo 1 not "
+                         "copied: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("No template"), std::string::npos) << text;
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(GroupName) FROM CameraGroup"), "Front,Yard");
 }
 
 // A failure that cost no row is in the log only: with no event to place,
@@ -225,17 +256,22 @@ TEST_F(RunResult, AFailureThatCostNoRowLeavesOk) {
     EXPECT_EQ(BoxText(), "OK!!");
 }
 
-// The rows that Cancel kept from being converted are no failures, and the
-// box after Cancel stays as it was.
-TEST_F(RunResult, CancelKeepsItsBox) {
+// Rows that failed before a Cancel are named after it too, in the window's
+// language, under a line that says the run was cancelled; the rows that
+// Cancel kept from being converted are no failures. The log says where the
+// Cancel stopped the run and which ticked tables it did not reach.
+TEST_F(RunResult, CancelShowsWhatFailedBeforeIt) {
     const std::string holders = Repeated(20, "INSERT INTO HolderData (HolderNo, JobTitle) "
                                              "SELECT printf('%03d', i), '' FROM n");
     oldPath = folder.CreateOld("ALTER TABLE HolderData DROP COLUMN HolderName;" + holders +
                                "INSERT INTO CardData VALUES ('1', 'A', '001');"
-                               "INSERT INTO CardData VALUES ('2', 'B', '002');");
+                               "INSERT INTO CardData VALUES ('2', 'B', '002');"
+                               "INSERT INTO UserRightsData VALUES ('u1', 'Ann', 'p');");
     newPath = folder.CreateNew();
+    folder.CreateTemplate();
+    window.btnBIG5Click();
     fixtures::PointWindowAt(window, oldPath, newPath);
-    fixtures::TickOnly(window, {"HolderData", "CardData"});
+    fixtures::TickOnly(window, {"HolderData", "CardData", "UserData"});
     QTimer cancel;
     cancel.setInterval(0);
     QObject::connect(&cancel, &QTimer::timeout, [&] {
@@ -247,8 +283,17 @@ TEST_F(RunResult, CancelKeepsItsBox) {
     window.btnExchang->click();
 
     ASSERT_FALSE(cancel.isActive());
-    EXPECT_EQ(BoxText(), "OK!!");
-    EXPECT_TRUE(RowsLost(window));   // the holders failed all the same
+    const std::string text = BoxText();
+    EXPECT_EQ(boxes->boxes[0].title.toStdString(), "部分資料未轉換");
+    EXPECT_EQ(text.rfind("轉換已取消。\n\n未轉換的資料：\n\n員工 (HolderData)：20 筆未轉換；第一筆：holder 001: ", 0), 0u)
+        << text;
+    EXPECT_EQ(text.find("CardData"), std::string::npos) << text;
+    EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData"), "0");
+    const std::string logLabel = "本次轉換的記錄檔：";
+    ASSERT_NE(text.find(logLabel), std::string::npos) << text;
+    const std::string logged = FileText(text.substr(text.find(logLabel) + logLabel.size()));
+    EXPECT_NE(logged.find("velk2mardon: run: cancelled in CardData after "), std::string::npos) << logged;
+    EXPECT_NE(logged.find(" of 2 rows; ticked tables not reached: UserData\n"), std::string::npos) << logged;
 }
 
 // An old database of another product: every table is missing. The box
@@ -268,7 +313,9 @@ TEST_F(RunResult, EveryTableMissingGivesABoxThatFitsASmallScreen) {
     std::string line;
     int tables = 0;
     while (std::getline(lines, line)) {
-        if (line.find(": ") == std::string::npos || line.rfind(kLogLine, 0) == 0) continue;
+        if (line.find(": ") == std::string::npos || line.rfind(kLogLine, 0) == 0 ||
+            line.rfind("Looked for: ", 0) == 0)
+            continue;
         ++tables;
         EXPECT_LT(line.size(), 140u) << line;
         EXPECT_EQ(line.find("SELECT"), std::string::npos) << line;

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,9 +134,13 @@ struct ConnectionTest : ::testing::Test {
         EXPECT_TRUE(window.bConnectOK);
     }
 
-    void ExpectErrorBox(const char* side, int language) {
+    // The spec's line first; below it the reason, when `reason` is given.
+    void ExpectErrorBox(const char* side, int language, const char* reason = nullptr) {
         RecordedBox box = OnlyBox();
-        EXPECT_EQ(box.text, QString(side) + " " + QString::fromUtf8(kTexts[language].connectError));
+        const QStringList parts = box.text.split(QStringLiteral("\n\n"));
+        EXPECT_EQ(parts.front(), QString(side) + " " + QString::fromUtf8(kTexts[language].connectError));
+        ASSERT_EQ(parts.size(), 2) << box.text.toStdString();
+        if (reason != nullptr) EXPECT_EQ(parts.back().toStdString(), reason);
         EXPECT_EQ(box.title, "Wrong Message");
         EXPECT_EQ(box.flags, 0x10);
         EXPECT_FALSE(window.bConnectOK);
@@ -183,10 +188,11 @@ TEST_F(ConnectionTest, AFailedSourceEndsTheTestBeforeTemplateAndDestination) {
     struct Case {
         int language;
         std::string path;
+        const char* reason;
     } cases[] = {
-        {0, dir.filePath("missing.mdb").toStdString()},
-        {1, ""},
-        {2, dir.filePath("notes.mdb").toStdString()},
+        {0, dir.filePath("missing.mdb").toStdString(), "Old database (VELK4C): no such file"},
+        {1, "", "舊資料庫（VELK4C）：未指定檔案"},
+        {2, dir.filePath("notes.mdb").toStdString(), "旧数据库（VELK4C）：文件不是数据库"},
     };
     fixtures::ExecSql(templatePath, "CREATE TABLE T (A INT);");
     for (const Case& c : cases) {
@@ -197,7 +203,7 @@ TEST_F(ConnectionTest, AFailedSourceEndsTheTestBeforeTemplateAndDestination) {
         window.strDestination2 = "untouched";
         window.adoDestination1.ConnectionString = "untouched";
         ClickTest();
-        ExpectErrorBox("VELK4C", c.language);
+        ExpectErrorBox("VELK4C", c.language, c.reason);
         ExpectSettingsDisabledThenEnabled();
         EXPECT_EQ(window.strSource, db::AccessConnectionString(c.path, ""));
         EXPECT_EQ(window.strDestination1, "untouched");
@@ -212,17 +218,19 @@ TEST_F(ConnectionTest, AFailedDestinationClosesTheSourceAgain) {
     struct Case {
         int language;
         std::string path;
+        const char* reason;
     } cases[] = {
-        {0, dir.filePath("missing.mdb").toStdString()},
-        {1, kJetDir + "/DateTest-jet4.mdb"},   // a Jet file cannot be written
-        {2, dir.filePath("notes.mdb").toStdString()},
+        {0, dir.filePath("missing.mdb").toStdString(), "New database (MARDON-4C): no such file"},
+        // a Jet file cannot be written
+        {1, kJetDir + "/DateTest-jet4.mdb", "新資料庫（MARDON-4C）：此類檔案只能讀取，無法寫入"},
+        {2, dir.filePath("notes.mdb").toStdString(), "新数据库（MARDON-4C）：文件不是数据库"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         SetLanguage(c.language);
         window.edAccessPath02->setText(QString::fromStdString(c.path));
         ClickTest();
-        ExpectErrorBox("Mardon4C", c.language);
+        ExpectErrorBox("Mardon4C", c.language, c.reason);
         ExpectSettingsDisabledThenEnabled();
         EXPECT_EQ(window.strDestination1, db::AccessConnectionString(c.path, ""));
     }
@@ -271,15 +279,18 @@ TEST_F(ConnectionTest, TheOldDatabaseIsRefusedAsTheNewDatabaseAndAsTheTemplate) 
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     const std::string before = bytes(sourcePath);
+    const char* const isOld = "新資料庫（MARDON-4C）：所選的檔案就是舊資料庫本身";
     struct Case {
         const char* what;
         std::string destination;
         bool templateIsTheOldDatabase;
+        const char* reason;
     } cases[] = {
-        {"the same path", sourcePath, false},
-        {"a link to it", link, false},
-        {"another spelling", otherSpelling, false},
-        {"the template beside the new database", destinationPath, true},
+        {"the same path", sourcePath, false, isOld},
+        {"a link to it", link, false, isOld},
+        {"another spelling", otherSpelling, false, isOld},
+        {"the template beside the new database", destinationPath, true,
+         "新資料庫（MARDON-4C）：同一資料夾中的範本（DEDuruvi.mdb）就是舊資料庫本身"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,7 +298,7 @@ TEST_F(ConnectionTest, TheOldDatabaseIsRefusedAsTheNewDatabaseAndAsTheTemplate) 
         if (c.templateIsTheOldDatabase) fs::create_symlink(sourcePath, templatePath);
         window.edAccessPath02->setText(QString::fromStdString(c.destination));
         ClickTest();
-        ExpectErrorBox("Mardon4C", 1);
+        ExpectErrorBox("Mardon4C", 1, c.reason);
         EXPECT_EQ(bytes(sourcePath), before);
         EXPECT_FALSE(fs::exists(sourcePath + "-wal"));
         EXPECT_FALSE(fs::exists(sourcePath + "-journal"));
