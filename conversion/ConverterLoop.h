@@ -2,24 +2,31 @@
 // and the statement pieces that several converters share. A converter states
 // its table, caption row, write cursor, source statement and row work; the
 // loop does the emptying, the opening and closing of the queries, the progress
-// bar and status text, Cancel, the catch-alls and the message pump.
+// bar and status text, Cancel, the catch-alls, the message pump and the
+// table's account (conversion/RunAccount.h): rows read, appended or updated
+// where UpdateOrAppend and Post write them, failed, and passed over where the
+// converter says so with one call naming its rule.
 //
 // The usual converter:
 //
-//   void TfrmMain::ConvertDepartmentData() {
-//       ConverterLoop loop(*this, "DepartmentData", 0);
+//   void TfrmMain::ConvertUserData() {
+//       ConverterLoop loop(*this, "UserData", 15);
 //       loop.Run([&] {
-//           loop.Empty(adqDepartment);
-//           loop.OpenWriteCursor(adqDepartment);
-//           loop.OpenSource(" SELECT * FROM DepartmentData ORDER BY DepartmentNo ");
-//           loop.ForEachRow([&] {
-//               const std::string no = loop.Text("DepartmentNo");
-//               loop.UpdateOrAppend(adqDepartment, {"DepartmentNo"}, {no}, [&](bool) {
-//                   adqDepartment.FieldByName("DepartmentNo").SetAsString(no);
-//                   ...
-//               });
-//           });
-//       }, {&adqDepartment, &adqMain});
+//           loop.Empty(adqUserData);
+//           loop.OpenWriteCursor(adqUserData);
+//           loop.OpenSource(" SELECT * FROM UserRightsData ORDER BY LoginID");
+//           loop.ForEachRow(
+//               [&] {
+//                   const std::string loginId = loop.Text("LoginID");
+//                   if (loginId == ...) return loop.PassOver(Rule::...);
+//                   loop.UpdateOrAppend(adqUserData, {"UserID"}, {loginId}, [&](bool) {
+//                       adqUserData.FieldByName("UserID").SetAsString(loginId);
+//                       ...
+//                   });
+//               },
+//               // A failed row is named as the operator knows it.
+//               [&] { return "login " + loop.Text("LoginID"); });
+//       }, {&adqUserData, &adqMain});
 //   }
 //
 // Converters that take the steps in another order call them in that order
