@@ -119,6 +119,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "already in the new database: 1), 0 not converted"}),
     [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
 
+// A door of the new database that cannot be read is named by its number
+// and device, never by its place in the table.
+TEST_F(RunAccount, AnUnreadableDoorIsNamedByItsNumber) {
+    Convert("INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("08:00:00", "3-1", "H1", "C1"),
+            "INSERT INTO DeviceUnit (DeviceNo) VALUES (3);"
+            "INSERT INTO DoorUnit (DoorNo, DeviceNo, DoorChannel) VALUES ('D7', 3, 1);"
+            "INSERT INTO HolderData (HolderNo) VALUES ('H1');"
+            "INSERT INTO CardData (CardNo) VALUES ('C1');",
+            "IOData");
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nKVIOData (IOData): 1 not converted; first: DoorUnit: door D7 of "
+                              "device 3: ",
+                              0),
+              0u)
+        << BoxText();
+}
+
 // A photo that is no picture leaves its holder written without it, and the
 // box names it, in the window's language.
 TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
