@@ -522,8 +522,13 @@ std::string ConverterLoop::NameOfRow(const std::function<std::string()>& rowName
     try {
         return rowName();
     } catch (...) {
-        // The row cannot even be named (its key column is missing): its place in the source.
-        return "source row " + std::to_string(counter_);
+        // Its key cannot be read (the column is missing): the row's first value.
+    }
+    try {
+        const db::Field& first = form_.adqMain.Fields(0);
+        return "row of " + first.FieldName() + " " + TextValue(first);
+    } catch (...) {
+        return "source row " + std::to_string(counter_);   // not even that can be read
     }
 }
 

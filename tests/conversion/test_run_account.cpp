@@ -135,6 +135,21 @@ TEST_F(RunAccount, AnUnreadableDoorIsNamedByItsNumber) {
         << BoxText();
 }
 
+// A row whose key cannot be read is named by its first value.
+TEST_F(RunAccount, ARowWithoutItsKeyIsNamedByItsFirstValue) {
+    Convert("ALTER TABLE IOData DROP COLUMN CardNo;"
+            "INSERT INTO HolderData (HolderNo) VALUES ('H1');"
+            "INSERT INTO IOData VALUES ('2026-11-02', '08:00:00', '3-1', 'H1');",
+            "INSERT INTO DeviceUnit (DeviceNo) VALUES (3);"
+            "INSERT INTO DoorUnit (DoorNo, DeviceNo, DoorChannel) VALUES (7, 3, 1);"
+            "INSERT INTO HolderData (HolderNo) VALUES ('H1');",
+            "IOData");
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nKVIOData (IOData): 1 not converted; first: row of IODate 2026-11-02: ",
+                              0),
+              0u)
+        << BoxText();
+}
+
 // A photo that is no picture leaves its holder written without it, and the
 // box names it, in the window's language.
 TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
