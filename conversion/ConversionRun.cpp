@@ -199,6 +199,7 @@ void TfrmMain::btnExchangClick() {
                 }
             }
         };
+        bool resultShown = false;
         FailedTables.clear();
         NotConverted.clear();
         try {
@@ -264,6 +265,7 @@ void TfrmMain::btnExchangClick() {
                     cdsTable.First();
                     BeforeLastBox(*this);
                     ShowRunResult(*this, cancelled, templateNote, log.Path());
+                    resultShown = true;
                 }
                 FreeProgressWindow();
                 adoSource.Close();
@@ -282,11 +284,13 @@ void TfrmMain::btnExchangClick() {
             } catch (...) {
                 // A step outside the converters failed: the rest of the run is
                 // skipped, the box names the step; what was converted stays.
+                // After the last box only the log hears of it.
                 const std::string reason = CurrentExceptionText();
-                LogSwallowed(table, "run stopped", reason);
-                stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
-                        ProgramText(PT::Reason).arg(FromUtf8(ShortReason(reason))) + QStringLiteral("\n\n") +
-                        ProgramText(PT::ConvertedStays));
+                LogSwallowed(table, resultShown ? "after the last box" : "run stopped", reason);
+                if (!resultShown)
+                    stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
+                            ProgramText(PT::Reason).arg(FromUtf8(ShortReason(reason))) +
+                            QStringLiteral("\n\n") + ProgramText(PT::ConvertedStays));
                 closeConnections();
             }
 
