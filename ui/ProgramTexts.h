@@ -10,71 +10,71 @@
 
 #include <QString>
 
-#define V2M_PROGRAM_TEXTS(X) \
-    /* ---- the run's last box ---- */ \
-    X(TitleNotAllConverted, "Not everything was converted", "部分資料未轉換", "部分数据未转换") \
-    X(TablesNotConverted, "These tables were not converted:", "下列資料表未轉換：", \
-      "下列数据表未转换：") \
-    X(RowsNotConverted, "Rows not converted:", "未轉換的資料：", "未转换的数据：") \
-    X(LogOfRun, "The log of this run: %1", "本次轉換的記錄檔：%1", "本次转换的日志文件：%1") \
-    X(CountNotConverted, "%1 not converted", "%1 筆未轉換", "%1 条未转换") \
-    X(FirstReason, "; first: %1", "；第一筆：%1", "；第一条：%1") \
-    X(DaySkipped, "; day %1 could not be read", "；無法讀取的日期：%1", "；无法读取的日期：%1") \
-    X(DaysSkipped, "; days %1 could not be read", "；無法讀取的日期：%1", "；无法读取的日期：%1") \
-    X(DaysSkippedMore, "; days %1 and %2 more could not be read", \
-      "；無法讀取的日期：%1 及其他 %2 天", "；无法读取的日期：%1 及其他 %2 天") \
-    X(ListSeparator, ", ", "、", "、") \
-    X(TableAndReason, "%1: %2", "%1：%2", "%1：%2") \
-    X(RunCancelled, "The run was cancelled.", "轉換已取消。", "转换已取消。") \
-    X(TemplateNotFound, \
-      "No template was found, so the new database's tables were not brought up to it.\n" \
-      "Looked for: %1", \
-      "找不到範本資料庫，新資料庫的資料表未依範本更新。\n搜尋位置：%1", \
-      "找不到模板数据库，新数据库的数据表未按模板更新。\n查找位置：%1") \
-    X(TemplateNotOpened, \
+#define V2M_PROGRAM_TEXTS(X)                                                                       \
+    /* ---- the run's last box ---- */                                                             \
+    X(TitleNotAllConverted, "Not everything was converted", "部分資料未轉換", "部分数据未转换")    \
+    X(TablesNotConverted, "These tables were not converted:", "下列資料表未轉換：",                \
+      "下列数据表未转换：")                                                                        \
+    X(RowsNotConverted, "Rows not converted:", "未轉換的資料：", "未转换的数据：")                  \
+    X(LogOfRun, "The log of this run: %1", "本次轉換的記錄檔：%1", "本次转换的日志文件：%1")        \
+    X(CountNotConverted, "%1 not converted", "%1 筆未轉換", "%1 条未转换")                         \
+    X(FirstReason, "; first: %1", "；第一筆：%1", "；第一条：%1")                                  \
+    X(DaySkipped, "; day %1 could not be read", "；無法讀取的日期：%1", "；无法读取的日期：%1")     \
+    X(DaysSkipped, "; days %1 could not be read", "；無法讀取的日期：%1", "；无法读取的日期：%1")   \
+    X(DaysSkippedMore, "; days %1 and %2 more could not be read",                                  \
+      "；無法讀取的日期：%1 及其他 %2 天", "；无法读取的日期：%1 及其他 %2 天")                     \
+    X(ListSeparator, ", ", "、", "、")                                                             \
+    X(TableAndReason, "%1: %2", "%1：%2", "%1：%2")                                                \
+    X(RunCancelled, "The run was cancelled.", "轉換已取消。", "转换已取消。")                        \
+    X(TemplateNotFound,                                                                            \
+      "No template was found, so the new database's tables were not brought up to it.\n"         \
+      "Looked for: %1",                                                                            \
+      "找不到範本資料庫，新資料庫的資料表未依範本更新。\n搜尋位置：%1",                           \
+      "找不到模板数据库，新数据库的数据表未按模板更新。\n查找位置：%1")                           \
+    X(TemplateNotOpened,                                                                           \
       "The template could not be opened, so the new database's tables were not brought up to it.\n" \
-      "Template: %1", \
-      "範本資料庫無法開啟，新資料庫的資料表未依範本更新。\n範本位置：%1", \
-      "模板数据库无法打开，新数据库的数据表未按模板更新。\n模板位置：%1") \
-    /* ---- a run stopped ---- */ \
-    X(TitleRunStopped, "Run stopped", "轉換已中止", "转换已中止") \
-    X(RowsLost, "The new database lost rows it had already taken; the run was stopped.", \
-      "新資料庫遺失了已寫入的資料，轉換已中止。", "新数据库丢失了已写入的数据，转换已中止。") \
-    X(DestinationLocked, "The new database is locked by another program; the run was stopped.", \
-      "新資料庫被其他程式鎖定，轉換已中止。", "新数据库被其他程序锁定，转换已中止。") \
-    X(CloseOtherProgram, "Close the other program, then convert again.", \
-      "請關閉該程式後再轉換一次。", "请关闭该程序后再转换一次。") \
+      "Template: %1",                                                                              \
+      "範本資料庫無法開啟，新資料庫的資料表未依範本更新。\n範本位置：%1",                         \
+      "模板数据库无法打开，新数据库的数据表未按模板更新。\n模板位置：%1")                         \
+    /* ---- a run stopped ---- */                                                                  \
+    X(TitleRunStopped, "Run stopped", "轉換已中止", "转换已中止")                                   \
+    X(RowsLost, "The new database lost rows it had already taken; the run was stopped.",           \
+      "新資料庫遺失了已寫入的資料，轉換已中止。", "新数据库丢失了已写入的数据，转换已中止。")      \
+    X(DestinationLocked, "The new database is locked by another program; the run was stopped.",   \
+      "新資料庫被其他程式鎖定，轉換已中止。", "新数据库被其他程序锁定，转换已中止。")              \
+    X(CloseOtherProgram, "Close the other program, then convert again.",                           \
+      "請關閉該程式後再轉換一次。", "请关闭该程序后再转换一次。")                                  \
     X(StepFailed, "The run was stopped: %1 failed.", "轉換已中止：%1失敗。", "转换已中止：%1失败。") \
-    X(Reason, "Reason: %1", "原因：%1", "原因：%1") \
-    X(ConvertedStays, "What was converted before stays in the new database.", \
-      "之前已轉換的資料仍保留在新資料庫中。", "之前已转换的数据仍保留在新数据库中。") \
-    X(StepSchema, "bringing the new database's tables up to the template", \
-      "依範本更新新資料庫的資料表", "按模板更新新数据库的数据表") \
-    X(StepReopen, "opening the new database again", "重新開啟新資料庫", "重新打开新数据库") \
-    X(StepHolderCleanUp, "completing the holders' defaults", "補齊員工資料的預設值", \
-      "补齐员工数据的默认值") \
-    X(StepProgressWindow, "making the progress window", "建立進度視窗", "创建进度窗口") \
-    X(StepRun, "the conversion run", "轉換程序", "转换程序") \
-    X(StepConverting, "converting %1", "轉換%1", "转换%1") \
-    /* ---- the connection test ---- */ \
+    X(Reason, "Reason: %1", "原因：%1", "原因：%1")                                                \
+    X(ConvertedStays, "What was converted before stays in the new database.",                      \
+      "之前已轉換的資料仍保留在新資料庫中。", "之前已转换的数据仍保留在新数据库中。")              \
+    X(StepSchema, "bringing the new database's tables up to the template",                         \
+      "依範本更新新資料庫的資料表", "按模板更新新数据库的数据表")                                  \
+    X(StepReopen, "opening the new database again", "重新開啟新資料庫", "重新打开新数据库")         \
+    X(StepHolderCleanUp, "completing the holders' defaults", "補齊員工資料的預設值",               \
+      "补齐员工数据的默认值")                                                                      \
+    X(StepProgressWindow, "making the progress window", "建立進度視窗", "创建进度窗口")             \
+    X(StepRun, "the conversion run", "轉換程序", "转换程序")                                        \
+    X(StepConverting, "converting %1", "轉換%1", "转换%1")                                         \
+    /* ---- the connection test ---- */                                                            \
     X(OldDatabase, "Old database (VELK4C): %1", "舊資料庫（VELK4C）：%1", "旧数据库（VELK4C）：%1") \
-    X(NewDatabase, "New database (MARDON-4C): %1", "新資料庫（MARDON-4C）：%1", \
-      "新数据库（MARDON-4C）：%1") \
-    X(NewIsOld, "the file chosen is the old database itself", \
-      "所選的檔案就是舊資料庫本身", "所选的文件就是旧数据库本身") \
-    X(TemplateIsOld, "the template beside it (%1) is the old database itself", \
-      "同一資料夾中的範本（%1）就是舊資料庫本身", "同一文件夹中的模板（%1）就是旧数据库本身") \
-    X(NoFileChosen, "no file was chosen", "未指定檔案", "未指定文件") \
-    X(NoSuchFile, "no such file", "檔案不存在", "文件不存在") \
-    X(WrongPassword, "wrong password", "密碼錯誤", "密码错误") \
-    X(LoginRefused, "the server refused the login (user name or password)", \
-      "伺服器拒絕登入（使用者名稱或密碼）", "服务器拒绝登录（用户名或密码）") \
-    X(NotADatabase, "the file is not a database", "檔案不是資料庫", "文件不是数据库") \
-    X(ReadOnlyKind, "this kind of file can only be read, not written", \
-      "此類檔案只能讀取，無法寫入", "此类文件只能读取，无法写入") \
-    /* ---- message boxes ---- */ \
-    X(WholeTextUnderDetails, "... (the whole text under Show Details)", \
-      "……（完整內容請按「顯示詳情」）", "……（完整内容请按“显示详情”）") \
+    X(NewDatabase, "New database (MARDON-4C): %1", "新資料庫（MARDON-4C）：%1",                     \
+      "新数据库（MARDON-4C）：%1")                                                                 \
+    X(NewIsOld, "the file chosen is the old database itself",                                      \
+      "所選的檔案就是舊資料庫本身", "所选的文件就是旧数据库本身")                                  \
+    X(TemplateIsOld, "the template beside it (%1) is the old database itself",                     \
+      "同一資料夾中的範本（%1）就是舊資料庫本身", "同一文件夹中的模板（%1）就是旧数据库本身")      \
+    X(NoFileChosen, "no file was chosen", "未指定檔案", "未指定文件")                              \
+    X(NoSuchFile, "no such file", "檔案不存在", "文件不存在")                                      \
+    X(WrongPassword, "wrong password", "密碼錯誤", "密码错误")                                     \
+    X(LoginRefused, "the server refused the login (user name or password)",                        \
+      "伺服器拒絕登入（使用者名稱或密碼）", "服务器拒绝登录（用户名或密码）")                      \
+    X(NotADatabase, "the file is not a database", "檔案不是資料庫", "文件不是数据库")               \
+    X(ReadOnlyKind, "this kind of file can only be read, not written",                            \
+      "此類檔案只能讀取，無法寫入", "此类文件只能读取，无法写入")                                  \
+    /* ---- message boxes ---- */                                                                  \
+    X(WholeTextUnderDetails, "... (the whole text under Show Details)",                            \
+      "……（完整內容請按「顯示詳情」）", "……（完整内容请按“显示详情”）")                                \
     /* ---- rows of the tables: passed over, photos ---- */
 
 enum class PT {
