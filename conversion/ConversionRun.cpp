@@ -101,14 +101,26 @@ void ShowRunResult(const TfrmMain& form, bool cancelled, const QString& template
     AppMessageBox(text + LogLine(logPath), ProgramText(PT::TitleNotAllConverted), MB_OK | MB_ICONSTOP);
 }
 
-// What the step of the run named `step` did, for the box of a run stopped there.
-QString StepText(const std::string& step) {
+// A step of the run's own as a box names it; empty for a converter's table.
+QString OwnStep(const std::string& step) {
     if (step == "schema step") return ProgramText(PT::StepSchema);
     if (step == "progress window") return ProgramText(PT::StepProgressWindow);
     if (step == "destination") return ProgramText(PT::StepReopen);
     if (step == "holder clean-up") return ProgramText(PT::StepHolderCleanUp);
     if (step == "run") return ProgramText(PT::StepRun);
-    return ProgramText(PT::StepConverting).arg(TableTitle(step));
+    return {};
+}
+
+// What the run was doing at `step`, for the box of a run stopped there.
+QString StepText(const std::string& step) {
+    const QString own = OwnStep(step);
+    return own.isEmpty() ? ProgramText(PT::StepConverting).arg(TableTitle(step)) : own;
+}
+
+// "step: text", or "table: text" while a converter ran.
+QString StepLine(const std::string& step, const QString& text) {
+    const QString own = OwnStep(step);
+    return own.isEmpty() ? TableLine(step, text) : ProgramText(PT::TableAndReason).arg(own, text);
 }
 
 // The log's account of a Cancel: the table it stopped, how many of its rows
@@ -161,7 +173,7 @@ void TfrmMain::btnExchangClick() {
             const std::string reason = e.what();
             const bool locked = reason.find("locked by another program") != std::string::npos;
             QString text = ProgramText(locked ? PT::DestinationLocked : PT::RowsLost) + QStringLiteral("\n\n") +
-                           TableLine(table, FromUtf8(ShortReason(reason)));
+                           StepLine(table, FromUtf8(ShortReason(reason)));
             if (locked) text += QStringLiteral("\n\n") + ProgramText(PT::CloseOtherProgram);
             stopped(text);
         };
@@ -176,6 +188,7 @@ void TfrmMain::btnExchangClick() {
                 }
             }
         };
+        bool resultShown = false;
         FailedTables.clear();
         Accounts.clear();
         try {
@@ -241,6 +254,7 @@ void TfrmMain::btnExchangClick() {
                     cdsTable.First();
                     BeforeLastBox(*this, accountLogged);
                     ShowRunResult(*this, cancelled, templateNote, log.Path());
+                    resultShown = true;
                 }
                 FreeProgressWindow();
                 adoSource.Close();
@@ -259,11 +273,13 @@ void TfrmMain::btnExchangClick() {
             } catch (...) {
                 // A step outside the converters failed: the rest of the run is
                 // skipped, the box names the step; what was converted stays.
+                // After the last box only the log hears of it.
                 const std::string reason = CurrentExceptionText();
-                LogSwallowed(table, "run stopped", reason);
-                stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
-                        ProgramText(PT::Reason).arg(FromUtf8(ShortReason(reason))) + QStringLiteral("\n\n") +
-                        ProgramText(PT::ConvertedStays));
+                LogSwallowed(table, resultShown ? "after the last box" : "run stopped", reason);
+                if (!resultShown)
+                    stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
+                            ProgramText(PT::Reason).arg(FromUtf8(ShortReason(reason))) +
+                            QStringLiteral("\n\n") + ProgramText(PT::ConvertedStays));
                 closeConnections();
             }
 

@@ -157,8 +157,8 @@ void TfrmMain::btnTestMSSQLClick() {
     closeAll();
     enableSettings(false);
 
-    if (!step({"VELK4C", PT::OldDatabase, rbutAccess01, chkWinSec01, edAccessPath01, edAccessPassword01, edSQLIP01,
-               edSQLPassword01, edSQLID01, edSQLDatabase01, strSource, adoSource}))
+    if (!step({"VELK4C", PT::OldDatabase, rbutAccess01, chkWinSec01, edAccessPath01, edAccessPassword01,
+               edSQLIP01, edSQLPassword01, edSQLID01, edSQLDatabase01, strSource, adoSource}))
         return;
 
     // The old database is only read: the same file given as the template or
@@ -173,10 +173,8 @@ void TfrmMain::btnTestMSSQLClick() {
     };
 
     const std::string templatePath = db::TemplatePath(Setting(edAccessPath02));
-    if (refuseSourceFile(templatePath, "template",
-                         ProgramText(PT::TemplateIsOld)
-                             .arg(QString::fromStdString(std::filesystem::path(templatePath).filename().string()))))
-        return;
+    const QString templateName = QString::fromStdString(std::filesystem::path(templatePath).filename().string());
+    if (refuseSourceFile(templatePath, "template", ProgramText(PT::TemplateIsOld).arg(templateName))) return;
     // The template is optional: whatever goes wrong with it is passed over.
     try {
         strDestination2 = "";
@@ -198,10 +196,11 @@ void TfrmMain::btnTestMSSQLClick() {
 
     // The destination is written: a read-only kind of file is refused.
     adoDestination1.RequireWritable = true;
-    if (rbutAccess02->isChecked() && refuseSourceFile(Setting(edAccessPath02), "new database", ProgramText(PT::NewIsOld)))
+    if (rbutAccess02->isChecked() &&
+        refuseSourceFile(Setting(edAccessPath02), "new database", ProgramText(PT::NewIsOld)))
         return;
-    if (!step({"Mardon4C", PT::NewDatabase, rbutAccess02, chkWinSec02, edAccessPath02, edAccessPassword02, edSQLIP02,
-               edSQLPassword02, edSQLID02, edSQLDatabase02, strDestination1, adoDestination1}))
+    if (!step({"Mardon4C", PT::NewDatabase, rbutAccess02, chkWinSec02, edAccessPath02, edAccessPassword02,
+               edSQLIP02, edSQLPassword02, edSQLID02, edSQLDatabase02, strDestination1, adoDestination1}))
         return;
 
     enableSettings(true);

@@ -4,8 +4,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QFont>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>

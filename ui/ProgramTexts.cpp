@@ -24,8 +24,6 @@ QString ProgramText(PT id, int language) { return QString::fromUtf8(Utf8(id, lan
 
 QString ProgramText(PT id) { return ProgramText(id, LangIndex); }
 
-std::string ProgramTextUtf8(PT id) { return Utf8(id, LangIndex); }
-
 QString TableTitle(const std::string& tableName) {
     const QString name = QString::fromStdString(tableName);
     for (std::size_t i = 0; i < TableNames.size() && i < TableCaptions.size(); ++i) {

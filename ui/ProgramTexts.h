@@ -1,6 +1,6 @@
 // The program's own texts, beside the language table (ui/LangText.h): every
 // text that the program shows beyond that table, in the window's three
-// languages. The texts are UTF-8; "%1", "%2" are filled in by Arg.
+// languages. The texts are UTF-8; "%1", "%2" are filled in with QString::arg.
 //
 // Adding a text is one line in the list below: its name, then English,
 // traditional Chinese (Taiwan) and simplified Chinese.
@@ -101,7 +101,6 @@ enum class PT {
 // 1 traditional Chinese, 2 simplified Chinese; any other gives English).
 QString ProgramText(PT id);
 QString ProgramText(PT id, int language);
-std::string ProgramTextUtf8(PT id);
 
 // A destination table as the operator knows it: its caption in the current
 // language as the table list shows it, then the table's name, "員工 (HolderData)".

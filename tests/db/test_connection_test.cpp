@@ -140,7 +140,9 @@ struct ConnectionTest : ::testing::Test {
         const QStringList parts = box.text.split(QStringLiteral("\n\n"));
         EXPECT_EQ(parts.front(), QString(side) + " " + QString::fromUtf8(kTexts[language].connectError));
         ASSERT_EQ(parts.size(), 2) << box.text.toStdString();
-        if (reason != nullptr) EXPECT_EQ(parts.back().toStdString(), reason);
+        if (reason != nullptr) {
+            EXPECT_EQ(parts.back().toStdString(), reason);
+        }
         EXPECT_EQ(box.title, "Wrong Message");
         EXPECT_EQ(box.flags, 0x10);
         EXPECT_FALSE(window.bConnectOK);
@@ -210,6 +212,26 @@ TEST_F(ConnectionTest, AFailedSourceEndsTheTestBeforeTemplateAndDestination) {
         EXPECT_EQ(window.strDestination2, "untouched");
         EXPECT_EQ(window.adoDestination1.ConnectionString, "untouched");
     }
+}
+
+// An old database that takes a password: a wrong one is said as such.
+TEST_F(ConnectionTest, AWrongPasswordIsNamedAsTheReason) {
+    SKIP_WITHOUT_JET_SAMPLES();
+    std::ifstream in(kJetDir + "/DateTest-jet4.mdb", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The password "secret" in the header, as Jet 4 keeps it (UTF-16 under its mask).
+    const std::string plain("s\0e\0c\0r\0e\0t\0", 12);
+    for (size_t i = 0; i < plain.size(); ++i) bytes[0x42 + i] ^= plain[i];
+    const std::string locked = dir.filePath("locked.mdb").toStdString();
+    std::ofstream(locked, std::ios::binary) << bytes;
+
+    window.edAccessPath01->setText(QString::fromStdString(locked));
+    window.edAccessPassword01->setText("Secret");
+    ClickTest();
+    ExpectErrorBox("VELK4C", 1, "舊資料庫（VELK4C）：密碼錯誤");
+    window.edAccessPassword01->setText("secret");
+    ClickTest();
+    ExpectSuccessBox(1);
 }
 
 TEST_F(ConnectionTest, AFailedDestinationClosesTheSourceAgain) {
