@@ -158,6 +158,7 @@ QString RowsNotConvertedSection(const TfrmMain& form) {
         const QString line = ConsequenceLine(rows);
         if (!line.isEmpty()) followed += QLatin1Char('\n') + line;
     }
-    if (!followed.isEmpty()) text += QStringLiteral("\n\n") + ProgramText(PT::PassedOverForWant) + QLatin1Char('\n') + followed;
+    if (!followed.isEmpty())
+        text += QStringLiteral("\n\n") + ProgramText(PT::PassedOverForWant) + QLatin1Char('\n') + followed;
     return text;
 }

@@ -29,7 +29,10 @@ void ConvertInstallationWideRows(TfrmMain& form, db::Query& cursor,
                         row.setFields();
                     });
                 },
-                [&] { return numbered.key + " " + loop.Text(numbered.key) + " of controller " + loop.Text("ControllerNo"); });
+                [&] {
+                    return numbered.key + " " + loop.Text(numbered.key) + " of controller " +
+                           loop.Text("ControllerNo");
+                });
         },
         {&form.adqDeviceUnit, &cursor, &form.adqMain});
 }

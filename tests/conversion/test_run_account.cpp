@@ -144,7 +144,8 @@ TEST_F(RunAccount, ARowWithoutItsKeyIsNamedByItsFirstValue) {
             "INSERT INTO DoorUnit (DoorNo, DeviceNo, DoorChannel) VALUES (7, 3, 1);"
             "INSERT INTO HolderData (HolderNo) VALUES ('H1');",
             "IOData");
-    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nKVIOData (IOData): 1 not converted; first: row of IODate 2026-11-02: ",
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nKVIOData (IOData): 1 not converted; first: row of IODate "
+                              "2026-11-02: ",
                               0),
               0u)
         << BoxText();
@@ -163,7 +164,8 @@ TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
                 "INSERT INTO HolderData (HolderNo, HolderName, PhotoFileName) VALUES ('0043', 'Bo', '');",
             "", "HolderData");
 
-    EXPECT_EQ(QueryValue(newPath, "SELECT HolderName || ' ' || (Photo IS NULL) FROM HolderData WHERE HolderNo = '0042'"),
+    EXPECT_EQ(QueryValue(newPath, "SELECT HolderName || ' ' || (Photo IS NULL) FROM HolderData "
+                                  "WHERE HolderNo = '0042'"),
               "Ann 1");
     EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nHolderData: 1 photo not converted; first: holder 0042: photo "
                               "face.jpg: cannot load picture face.jpg\n\n",

@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT INTO UserRightsData VALUES ('u1', '" + kLongName + "', 'p');"
                    "INSERT INTO UserRightsData VALUES ('u2', 'Ann', 'p');",
                    "", "UserData", "UserData: 1 not converted; first: login u1: ",
-                   "field UserName of UserData holds at most 40 characters; the text has 41 characters", "SELECT group_concat(UserID) FROM UserData",
+                   "field UserName of UserData holds at most 40 characters; the text has 41 characters",
+                   "SELECT group_concat(UserID) FROM UserData",
                    "u2"},
         RowFailure{"HoldersWithoutAName",
                    "ALTER TABLE HolderData DROP COLUMN HolderName;" +
