@@ -47,49 +47,20 @@ private:
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
-// "table: text", the table as the table list names it.
-QString TableLine(const std::string& table, const QString& text) {
-    return ProgramText(PT::TableAndReason).arg(TableTitle(table), text);
-}
-
-// One line of a table whose rows were given up one by one.
-QString NotConvertedLine(const TfrmMain::NotConvertedRows& rows) {
-    QString line = ProgramText(PT::CountNotConverted).arg(rows.count);
-    if (rows.daysSkipped > 0) {
-        QStringList days;
-        for (const std::string& day : rows.skippedDays) days << FromUtf8(day);
-        const QString named = days.join(ProgramText(PT::ListSeparator));
-        const long long more = rows.daysSkipped - static_cast<long long>(rows.skippedDays.size());
-        if (more > 0)
-            line += ProgramText(PT::DaysSkippedMore).arg(named, QString::number(more));
-        else
-            line += ProgramText(rows.daysSkipped == 1 ? PT::DaySkipped : PT::DaysSkipped).arg(named);
-    }
-    line += ProgramText(PT::FirstReason).arg(FromUtf8(ShortReason(rows.firstReason)));
-    return TableLine(rows.table, line);
-}
-
 // Empty when nothing failed. Otherwise each table whose converter ended by a
-// failure outside its rows, with the reason, then each table with rows given
-// up one by one; after a Cancel too, since those rows failed before it.
+// failure outside its rows, with the reason, then the rows given up one by
+// one (conversion/RunAccount.cpp); after a Cancel too, since those rows
+// failed before it.
 QString RunFailures(const TfrmMain& form) {
     const auto& failed = form.FailedTables;
-    // A failure that cost no row (a reader table of the access log that no
-    // event needed) is in the log only.
-    std::vector<const TfrmMain::NotConvertedRows*> lost;
-    for (const TfrmMain::NotConvertedRows& rows : form.NotConverted)
-        if (rows.count > 0 || rows.daysSkipped > 0) lost.push_back(&rows);
+    const QString rows = RowsNotConvertedSection(form);
     QString text;
     if (!failed.empty()) {
         text = ProgramText(PT::TablesNotConverted) + QLatin1Char('\n');
         for (const auto& [table, reason] : failed)
             text += QLatin1Char('\n') + TableLine(table, FromUtf8(ShortReason(reason)));
     }
-    if (!lost.empty()) {
-        if (!text.isEmpty()) text += QStringLiteral("\n\n");
-        text += ProgramText(PT::RowsNotConverted) + QLatin1Char('\n');
-        for (const TfrmMain::NotConvertedRows* rows : lost) text += QLatin1Char('\n') + NotConvertedLine(*rows);
-    }
+    if (!rows.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + rows;
     return text;
 }
 
@@ -110,8 +81,13 @@ QString TemplateNote(const TfrmMain& form) {
     return ProgramText(exists ? PT::TemplateNotOpened : PT::TemplateNotFound).arg(FromUtf8(path));
 }
 
-// Everything that comes before the run's last box, whichever box that is.
-void BeforeLastBox(TfrmMain& /*form*/) { FreeProgressWindow(); }
+// Everything that comes before the run's last box, whichever box that is:
+// the progress window freed, and the log closed by the account of every
+// table converted (once, whichever box comes).
+void BeforeLastBox(TfrmMain& form, bool& accountLogged) {
+    FreeProgressWindow();
+    if (!std::exchange(accountLogged, true)) LogAccounts(form);
+}
 
 void ShowRunResult(const TfrmMain& form, bool cancelled, const QString& templateNote, const std::string& logPath) {
     const QString failures = RunFailures(form);
@@ -180,8 +156,9 @@ void TfrmMain::btnExchangClick() {
         // A run stopped before its end: one box with what stopped it, what had
         // already failed, and the log. What was converted before stays.
         bool stopShown = false;
+        bool accountLogged = false;
         auto stopped = [&](const QString& why) {
-            BeforeLastBox(*this);
+            BeforeLastBox(*this, accountLogged);
             if (stopShown) return;
             stopShown = true;
             QString text = why;
@@ -213,7 +190,7 @@ void TfrmMain::btnExchangClick() {
         };
         bool resultShown = false;
         FailedTables.clear();
-        NotConverted.clear();
+        Accounts.clear();
         try {
             bShowConnectMsg = false;
             try {
@@ -275,7 +252,7 @@ void TfrmMain::btnExchangClick() {
                     StopIfRowsLost(adoDestination1);
                     table = "run";
                     cdsTable.First();
-                    BeforeLastBox(*this);
+                    BeforeLastBox(*this, accountLogged);
                     ShowRunResult(*this, cancelled, templateNote, log.Path());
                     resultShown = true;
                 }

@@ -4,6 +4,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -98,15 +99,27 @@ std::string WriteCursorStatement(const std::string& table) {
     return " SELECT * FROM " + table + " ";
 }
 
-std::string ControllerJoin(const std::string& table, const std::vector<std::string>& furtherLines,
-                           const std::string& order) {
-    std::string sql = PadRight(" SELECT T2.*", 65);
-    sql += PadRight("   FROM " + table + " T2,ControllerData T1", 65);
+namespace {
+
+// The controller join from its FROM piece to its further lines.
+std::string ControllerJoinBody(const std::string& table, const std::vector<std::string>& furtherLines) {
+    std::string sql = PadRight("   FROM " + table + " T2,ControllerData T1", 65);
     sql += kControllerFilter;
     sql += "    AND ( T1.ControllerNo = T2.ControllerNo" + std::string(20, ' ') + ") ";
     for (const std::string& line : furtherLines) sql += line;
-    sql += PadRight("  ORDER BY " + order, 65);
     return sql;
+}
+
+}  // namespace
+
+std::string ControllerJoin(const std::string& table, const std::vector<std::string>& furtherLines,
+                           const std::string& order) {
+    return PadRight(" SELECT T2.*", 65) + ControllerJoinBody(table, furtherLines) +
+           PadRight("  ORDER BY " + order, 65);
+}
+
+std::string ControllerJoinCount(const std::string& table, const std::vector<std::string>& furtherLines) {
+    return " SELECT COUNT(*)" + ControllerJoinBody(table, furtherLines);
 }
 
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason) {
@@ -201,24 +214,73 @@ PumpWhileWaiting::~PumpWhileWaiting() {
 }
 
 ConverterLoop::ConverterLoop(TfrmMain& form, std::string table, int captionRow)
-    : form_(form), table_(std::move(table)), captionRow_(captionRow) {}
+    : form_(form), table_(std::move(table)), captionRow_(captionRow) {
+    AccountOf(form_, table_);
+    for (account_ = 0; form_.Accounts[account_].table != table_;) ++account_;
+}
 
 void ConverterLoop::Log(const std::string& where, const std::string& reason) const {
     LogSwallowed(table_, where, reason);
 }
 
+TableAccount& ConverterLoop::Account(const std::string& table) {
+    return table.empty() || table == table_ ? form_.Accounts[account_] : AccountOf(form_, table);
+}
+
+long long ConverterLoop::Accounted() {
+    const TableAccount& account = Account();
+    return account.appended + account.updated + account.PassedOver() + account.notConverted;
+}
+
+void ConverterLoop::CountRowsAs(long long units, const std::string& unit) {
+    unitsPerRow_ = units;
+    Account().unit = unit;
+}
+
+void ConverterLoop::LeftOutBy(Rule rule, const std::string& countStatement) {
+    db::Query count;
+    try {
+        count.SetConnection(&form_.adoSource);
+        count.SQL.Add(countStatement);
+        count.Open();
+        const long long rows = count.Eof() ? 0 : count.Fields(0).AsInteger();
+        const long long leftOut = rows - total_ - leftOut_;
+        if (leftOut <= 0) return;
+        leftOut_ += leftOut;
+        Account().read += leftOut * unitsPerRow_;
+        PassOverUnits(rule, leftOut * unitsPerRow_);
+    } catch (const db::Cancelled&) {
+        throw;
+    } catch (...) {
+        Log("counting the rows left out (" + std::string(RuleText(rule)) + ")", CurrentExceptionText());
+    }
+}
+
+void ConverterLoop::LeftOutByControllerFilter(const std::string& sourceTable) {
+    LeftOutBy(Rule::ControllerFilter, " SELECT COUNT(*) FROM " + sourceTable + " ");
+}
+
+void ConverterLoop::PassOver(Rule rule) { PassOverUnits(rule, unitsPerRow_ - (Accounted() - rowAccounted_)); }
+
+void ConverterLoop::PassOverUnits(Rule rule, long long units, const std::string& table) {
+    if (units > 0) Account(table).passedOver[static_cast<std::size_t>(rule)] += units;
+}
+
+void ConverterLoop::CountRead(const std::string& table, long long units, const std::string& unit) {
+    TableAccount& account = Account(table);
+    account.counted = true;
+    account.unit = unit;
+    account.read += units;
+}
+
+void ConverterLoop::Post(db::Query& query, const std::string& table) {
+    const bool appending = query.GetState() == db::DataSet::State::Insert;
+    query.Post();
+    TableAccount& account = Account(table);
+    ++(appending ? account.appended : account.updated);
+}
 
 namespace {
-
-// The run's tally of rows not converted for `table`, made on its first use.
-TfrmMain::NotConvertedRows& NotConvertedOf(TfrmMain& form, const std::string& table) {
-    for (TfrmMain::NotConvertedRows& rows : form.NotConverted)
-        if (rows.table == table) return rows;
-    TfrmMain::NotConvertedRows rows;
-    rows.table = table;
-    form.NotConverted.push_back(std::move(rows));
-    return form.NotConverted.back();
-}
 
 // True inside the handling of a db::Cancelled: a call given up by Cancel.
 bool GivenUpByCancel() {
@@ -242,24 +304,31 @@ void ConverterLoop::RowsFailed(const std::string& where, const std::string& reas
         // A wait for another program's lock that Cancel gave up: nothing of
         // the row was done, and Cancel, not the row, stopped it.
         LogSwallowed(name, where, "not converted, Cancel gave up the wait: " + reason);
+        Account(table).notReached += count;
         return;
     }
     LogSwallowed(name, where, reason);
-    TfrmMain::NotConvertedRows& rows = NotConvertedOf(form_, name);
+    TableAccount& rows = Account(table);
     if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
-    rows.count += count;
+    rows.notConverted += count;
 }
 
 void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason) {
     Log("day " + day, "the day's rows could not be read, its events are skipped: " + reason);
-    TfrmMain::NotConvertedRows& rows = NotConvertedOf(form_, table_);
+    TableAccount& rows = Account();
     if (rows.firstReason.empty()) rows.firstReason = "day " + day + ": " + reason;
     constexpr std::size_t kDaysNamed = 3;
     if (rows.skippedDays.size() < kDaysNamed) rows.skippedDays.push_back(day);
     ++rows.daysSkipped;
 }
 
-void ConverterLoop::CountNotConverted(long long count) { NotConvertedOf(form_, table_).count += count; }
+void ConverterLoop::CountNotConverted(long long count) { Account().notConverted += count; }
+
+void ConverterLoop::PhotoNotConverted(const std::string& holder, const std::string& reason) {
+    TableAccount& account = Account();
+    if (account.firstPhoto.empty()) account.firstPhoto = holder + ": " + reason;
+    ++account.photosNotConverted;
+}
 
 void ConverterLoop::Pump() { RefreshAndPump(form_); }
 
@@ -267,6 +336,8 @@ bool ConverterLoop::Cancelled() const { return frmProcess != nullptr && frmProce
 
 void ConverterLoop::Run(const std::function<void()>& body,
                         std::initializer_list<db::Query*> closeAtEnd) {
+    // A converter ran: its account closes the run's log.
+    Account().counted = true;
     Pump();
     try {
         // A Cancel pressed while a statement of the converter's own steps
@@ -284,6 +355,8 @@ void ConverterLoop::Run(const std::function<void()>& body,
         // A statement abandoned by Cancel is no failure of the table.
         if (!Cancelled()) form_.FailedTables.emplace_back(table_, reason);
     }
+    // Rows that Cancel or a failure of the table left unread.
+    if (total_ > counter_) Account().notReached += (total_ - counter_) * unitsPerRow_;
     // The closes stand outside the catch-all: a failure here reaches the run.
     for (db::Query* query : closeAtEnd) query->Close();
     StopIfRowsLost(form_.adoDestination1);
@@ -393,7 +466,8 @@ void ConverterLoop::ShowStatus() {
                         std::to_string(total_));
 }
 
-void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
+void ConverterLoop::ForEachRow(const std::function<void()>& rowWork,
+                               const std::function<std::string()>& rowName) {
     db::Query& source = form_.adqMain;
     // The bar, the status text and the window are brought up to date at most
     // every kRepaintInterval and after the last row: painting every row of a
@@ -410,19 +484,23 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
     while (!source.Eof()) {
         if (Cancelled()) break;
         ++counter_;
+        Account().read += unitsPerRow_;
+        rowAccounted_ = Accounted();
         try {
             // A row in progress always finishes: its statements are not abandoned.
             db::Connection::AbandonScope keepSource(form_.adoSource, false);
             db::Connection::AbandonScope keepDestination(form_.adoDestination1, false);
             rowWork();
         } catch (...) {
-            RowsFailed("row " + std::to_string(counter_), CurrentExceptionText());
+            const std::string reason = CurrentExceptionText();
+            // What the row's work had not accounted for is lost with it.
+            RowsFailed(NameOfRow(rowName), reason, std::max(0LL, unitsPerRow_ - (Accounted() - rowAccounted_)));
             // The failed row's pending change must not be posted with the next one.
             if (writeCursor_ != nullptr) {
                 try {
                     CancelPendingChange(*writeCursor_);
                 } catch (...) {
-                    Log("row " + std::to_string(counter_) + " cancel", CurrentExceptionText());
+                    Log(NameOfRow(rowName) + ": cancel", CurrentExceptionText());
                 }
             }
         }
@@ -438,6 +516,15 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork) {
     }
     // Left by Cancel: the rows done so far are shown.
     if (counter_ != shownCounter) show();
+}
+
+std::string ConverterLoop::NameOfRow(const std::function<std::string()>& rowName) {
+    try {
+        return rowName();
+    } catch (...) {
+        // The row cannot even be named (its key column is missing): its place in the source.
+        return "source row " + std::to_string(counter_);
+    }
 }
 
 std::string ConverterLoop::Text(const std::string& field) {
@@ -469,7 +556,7 @@ void ConverterLoop::UpdateOrAppend(db::Query& cursor, const std::vector<std::str
         else
             cursor.Append();
         setFields(found);
-        cursor.Post();
+        Post(cursor);
     } catch (...) {
         CancelPendingChange(cursor);
         throw;

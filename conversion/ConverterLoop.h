@@ -2,24 +2,31 @@
 // and the statement pieces that several converters share. A converter states
 // its table, caption row, write cursor, source statement and row work; the
 // loop does the emptying, the opening and closing of the queries, the progress
-// bar and status text, Cancel, the catch-alls and the message pump.
+// bar and status text, Cancel, the catch-alls, the message pump and the
+// table's account (conversion/RunAccount.h): rows read, appended or updated
+// where UpdateOrAppend and Post write them, failed, and passed over where the
+// converter says so with one call naming its rule.
 //
 // The usual converter:
 //
-//   void TfrmMain::ConvertDepartmentData() {
-//       ConverterLoop loop(*this, "DepartmentData", 0);
+//   void TfrmMain::ConvertUserData() {
+//       ConverterLoop loop(*this, "UserData", 15);
 //       loop.Run([&] {
-//           loop.Empty(adqDepartment);
-//           loop.OpenWriteCursor(adqDepartment);
-//           loop.OpenSource(" SELECT * FROM DepartmentData ORDER BY DepartmentNo ");
-//           loop.ForEachRow([&] {
-//               const std::string no = loop.Text("DepartmentNo");
-//               loop.UpdateOrAppend(adqDepartment, {"DepartmentNo"}, {no}, [&](bool) {
-//                   adqDepartment.FieldByName("DepartmentNo").SetAsString(no);
-//                   ...
-//               });
-//           });
-//       }, {&adqDepartment, &adqMain});
+//           loop.Empty(adqUserData);
+//           loop.OpenWriteCursor(adqUserData);
+//           loop.OpenSource(" SELECT * FROM UserRightsData ORDER BY LoginID");
+//           loop.ForEachRow(
+//               [&] {
+//                   const std::string loginId = loop.Text("LoginID");
+//                   if (loginId == ...) return loop.PassOver(Rule::...);
+//                   loop.UpdateOrAppend(adqUserData, {"UserID"}, {loginId}, [&](bool) {
+//                       adqUserData.FieldByName("UserID").SetAsString(loginId);
+//                       ...
+//                   });
+//               },
+//               // A failed row is named as the operator knows it.
+//               [&] { return "login " + loop.Text("LoginID"); });
+//       }, {&adqUserData, &adqMain});
 //   }
 //
 // Converters that take the steps in another order call them in that order
@@ -34,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/RunAccount.h"
 #include "db/access/DataSet.h"
 #include "db/access/Query.h"
 
@@ -89,6 +97,10 @@ extern const char* const kDeviceGateStatement;
 std::string ControllerJoin(const std::string& table, const std::vector<std::string>& furtherLines,
                            const std::string& order);
 
+// The count of the rows that the controller join over `table` reads without
+// its ORDER BY, with `furtherLines` as in ControllerJoin.
+std::string ControllerJoinCount(const std::string& table, const std::vector<std::string>& furtherLines);
+
 // ---- the loop ----
 
 class ConverterLoop {
@@ -134,13 +146,15 @@ public:
 
     // The row loop: for each source row, while Cancel is not pressed: count it,
     // run `rowWork` inside the per-row catch-all (a failure is logged with
-    // the table, the row and the reason, counted for the run's last box, and
-    // a pending change of the write cursor is cancelled), Next, then bar and
-    // status text, refresh and pump at most every kRepaintInterval and after
-    // the last row.
+    // the table, the row as `rowName` names it and the reason, the row's
+    // units that its work had not yet accounted for are counted as not
+    // converted, and a pending change of the write cursor is cancelled), Next,
+    // then bar and status text, refresh and pump at most every
+    // kRepaintInterval and after the last row. `rowName` reads the current
+    // source row and is called only when a row fails.
     // When the destination lost rows posted earlier, the loop stops with a
     // db::RowsLostError, whatever the row work caught itself.
-    void ForEachRow(const std::function<void()>& rowWork);
+    void ForEachRow(const std::function<void()>& rowWork, const std::function<std::string()>& rowName);
 
     // The text value of a field of the current source row (adqMain).
     // Raises db::DbError when the source has no such field.
@@ -148,8 +162,8 @@ public:
 
     // Update-or-append on one to three key fields of `cursor` (values as
     // text, whole-value match): Edit the row found or Append a new one, call
-    // `setFields(found)`, Post. On any failure the pending change is
-    // cancelled and the failure passed on.
+    // `setFields(found)`, Post, counted as updated or appended. On any
+    // failure the pending change is cancelled and the failure passed on.
     void UpdateOrAppend(db::Query& cursor, const std::vector<std::string>& keyFields,
                         const std::vector<std::string>& keyValues,
                         const std::function<void(bool found)>& setFields);
@@ -174,7 +188,31 @@ public:
 
     // Writes a swallowed failure to the run's log: the table, what was being done, the reason.
     void Log(const std::string& where, const std::string& reason) const;
-    // A failure swallowed at the cost of `count` rows of `table` (the loop's
+
+    // ---- the account of the table (conversion/RunAccount.h) ----
+    // Each source row stands for `units` of `unit` ("doors": a controller's
+    // four doors); one row by default. Set before the first row.
+    void CountRowsAs(long long units, const std::string& unit);
+    // Rows that the source statement leaves out by `rule`: the count of
+    // `countStatement` (a SELECT COUNT(*) on the old database, wider than the
+    // source statement) beyond the source's rows and those counted before.
+    // Call after OpenSource, from the narrowest rule to the widest.
+    void LeftOutBy(Rule rule, const std::string& countStatement);
+    // The rows of the old `sourceTable` (or ControllerData) that the
+    // Controller filter leaves out: its rows beyond those counted so far.
+    void LeftOutByControllerFilter(const std::string& sourceTable);
+    // The source row under way passed over by `rule`: those of its units
+    // that are not yet accounted for.
+    void PassOver(Rule rule);
+    // `units` of `table` (the loop's table when empty) passed over by `rule`.
+    void PassOverUnits(Rule rule, long long units, const std::string& table = {});
+    // `units` of another table that the source row under way stands for
+    // (DeviceUnit's row for DoorUnit: the controller's four doors).
+    void CountRead(const std::string& table, long long units, const std::string& unit);
+    // Posts the pending row of `query`, counted as appended or updated for
+    // `table` (the loop's table when empty).
+    void Post(db::Query& query, const std::string& table = {});
+    // A failure swallowed at the cost of `count` units of `table` (the loop's
     // table when empty): logged, and counted for the run's last box.
     void RowsFailed(const std::string& where, const std::string& reason, long long count = 1,
                     const std::string& table = {});
@@ -183,16 +221,29 @@ public:
     void DaySkipped(const std::string& day, const std::string& reason);
     // `count` more rows of the loop's table not converted, without a log line.
     void CountNotConverted(long long count = 1);
+    // A holder written without its photo, which could not be converted: counted
+    // and, the first one, named in the run's last box (the log has its line).
+    void PhotoNotConverted(const std::string& holder, const std::string& reason);
 
 private:
     void ShowProgress();
     void ShowStatus();
     // The operator chose a SQL Server destination.
     bool SqlServerDestination() const;
+    // The account of the loop's table, or of `table` when given.
+    TableAccount& Account(const std::string& table = {});
+    // The units of the loop's table written, passed over or not converted so far.
+    long long Accounted();
+    // The failed row as `rowName` names it.
+    std::string NameOfRow(const std::function<std::string()>& rowName);
 
     TfrmMain& form_;
     std::string table_;
     int captionRow_;
+    std::size_t account_;   // the loop's table in form_.Accounts
+    long long unitsPerRow_ = 1;
+    long long leftOut_ = 0;   // source rows that the statement's rules left out
+    long long rowAccounted_ = 0;   // Accounted() when the row under way began
     db::Query* writeCursor_ = nullptr;
     int counter_ = 0;
     int total_ = 0;

@@ -75,7 +75,20 @@
     /* ---- message boxes ---- */                                                                  \
     X(WholeTextUnderDetails, "... (the whole text under Show Details)",                            \
       "……（完整內容請按「顯示詳情」）", "……（完整内容请按“显示详情”）")                                \
-    /* ---- rows of the tables: passed over, photos ---- */
+    /* ---- rows of the tables: passed over, photos ---- */                                      \
+    X(PhotoNotConverted, "1 photo not converted", "1 張相片未轉換", "1 张照片未转换")              \
+    X(PhotosNotConverted, "%1 photos not converted", "%1 張相片未轉換", "%1 张照片未转换")         \
+    X(PassedOverForWant, "Passed over because the new database lacks their controller, door, holder or card:", \
+      "因新資料庫中沒有對應的控制器、門、員工或卡片而略過的資料：",                                \
+      "因新数据库中没有对应的控制器、门、员工或卡片而略过的数据：")                                \
+    X(NoController, "controller not in the new database: %1", "新資料庫中沒有該控制器：%1 筆",     \
+      "新数据库中没有该控制器：%1 条")                                                             \
+    X(NoDoor, "door not in the new database: %1", "新資料庫中沒有該門：%1 筆",                     \
+      "新数据库中没有该门：%1 条")                                                                 \
+    X(NoHolder, "holder not in the new database: %1", "新資料庫中沒有該員工：%1 筆",               \
+      "新数据库中没有该员工：%1 条")                                                               \
+    X(NoCard, "card not in the new database: %1", "新資料庫中沒有該卡片：%1 筆",                   \
+      "新数据库中没有该卡片：%1 条")
 
 enum class PT {
 #define V2M_PROGRAM_TEXT_NAME(name, english, traditional, simplified) name,

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include "conversion/RunAccount.h"
 #include "db/access/Connection.h"
 #include "db/access/DataSet.h"
 #include "db/access/Query.h"
@@ -200,17 +201,10 @@ public:
     // Tables of the current run whose converter ended by a failure outside
     // its rows, each with the reason; the run's last box names them.
     std::vector<std::pair<std::string, std::string>> FailedTables;
-    // Rows of the current run that were given up one by one because their
-    // work failed, per table in the order of the first such failure: how
-    // many, the first reason, and the access-log days that could not be read.
-    struct NotConvertedRows {
-        std::string table;
-        long long count = 0;
-        std::string firstReason;
-        std::vector<std::string> skippedDays;   // the first few
-        long long daysSkipped = 0;
-    };
-    std::vector<NotConvertedRows> NotConverted;
+    // The account of each table of the current run, in the order of first
+    // use: rows read, written, passed over by each rule, not converted
+    // (conversion/RunAccount.h).
+    std::vector<TableAccount> Accounts;
 
     // ---- schema step (conversion/SchemaAlignment.cpp) ----
     // The table names of the template and of the destination while the step runs.
@@ -224,7 +218,9 @@ public:
     // ---- converters (conversion/tables/, one file each) ----
     void ConvertDepartmentData();
     void ConvertHolderData();
-    void ConvertHolderPhoto();
+    // The photo of the holder being written; "" when it was converted or
+    // there is none, else why it could not be (the holder is written without it).
+    std::string ConvertHolderPhoto();
     // The photo conversion's working paths, held across holders, and the
     // folder of its temporary files (conversion/tables/HolderPhoto.cpp).
     std::string strPhotoConvertPath;

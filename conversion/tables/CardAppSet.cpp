@@ -6,7 +6,6 @@
 #include "conversion/tables/CardAppSet.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "conversion/ConverterLoop.h"
 #include "ui/TfrmMain.h"
@@ -80,44 +79,42 @@ void TfrmMain::ConvertCardAppSet() {
             loop.EnsureIndex("CardNo");
             loop.OpenDeviceGate();
             loop.OpenLookup(adqCard, " SELECT * FROM CardData ", false);
+            // Each card stands for a row on every device of the gate.
+            loop.CountRowsAs(adqDeviceUnit.RecordCount(), "card devices");
             loop.OpenSource(CardAppSetSourceStatement());
-            // The gate's devices, counted when a whole card fails.
-            long long devices = -1;
-            loop.ForEachRow([&] {
-                const std::string cardNo = NormalisedCardNumber(adqMain.FieldByName("CardNo").AsString());
-                if (!Locate1(adqCard, "CardNo", cardNo)) return;
-                std::optional<AppSetString> appSets;
-                try {
+            loop.LeftOutBy(Rule::HolderNotInOld, " SELECT COUNT(*) FROM CardData ");
+            auto cardOf = [&] { return NormalisedCardNumber(adqMain.FieldByName("CardNo").AsString()); };
+            loop.ForEachRow(
+                [&] {
+                    const std::string cardNo = cardOf();
+                    if (!Locate1(adqCard, "CardNo", cardNo)) return loop.PassOver(Rule::CardUnknown);
                     // One card's rows only, so that each existence test searches
                     // this card alone however large CardAppSet grows.
                     loop.OpenWriteCursor(adqCardAppSet, CardAppSetStatement(cardNo));
-                    appSets.emplace(loop.Text("AppSetData"));
-                } catch (...) {
-                    // None of the card's rows can be written.
-                    if (devices < 0) devices = adqDeviceUnit.RecordCount();
-                    loop.RowsFailed("card " + cardNo, CurrentExceptionText(), devices);
-                    return;
-                }
-                for (adqDeviceUnit.First(); !adqDeviceUnit.Eof(); adqDeviceUnit.Next()) {
-                    std::string deviceNo;
-                    try {
-                        const db::Field& device = adqDeviceUnit.FieldByName("DeviceNo");
-                        deviceNo = device.AsString();
-                        const std::string appSetNo = appSets->Number(device.AsInteger());
-                        if (!Locate3(adqCardAppSet, "CardNo", "DeviceNo", "AppSetNo", cardNo, deviceNo,
-                                     appSetNo)) {
+                    const AppSetString appSets(loop.Text("AppSetData"));
+                    for (adqDeviceUnit.First(); !adqDeviceUnit.Eof(); adqDeviceUnit.Next()) {
+                        std::string deviceNo;
+                        try {
+                            const db::Field& device = adqDeviceUnit.FieldByName("DeviceNo");
+                            deviceNo = device.AsString();
+                            const std::string appSetNo = appSets.Number(device.AsInteger());
+                            if (Locate3(adqCardAppSet, "CardNo", "DeviceNo", "AppSetNo", cardNo, deviceNo,
+                                        appSetNo)) {
+                                loop.PassOverUnits(Rule::AlreadyStored, 1);
+                                continue;
+                            }
                             adqCardAppSet.Append();
                             adqCardAppSet.FieldByName("CardNo").SetAsString(cardNo);
                             adqCardAppSet.FieldByName("DeviceNo").SetAsString(deviceNo);
                             adqCardAppSet.FieldByName("AppSetNo").SetAsString(appSetNo);
-                            adqCardAppSet.Post();
+                            loop.Post(adqCardAppSet);
+                        } catch (...) {
+                            loop.RowsFailed("card " + cardNo + " on device " + deviceNo, CurrentExceptionText());
+                            CancelPendingChange(adqCardAppSet);
                         }
-                    } catch (...) {
-                        loop.RowsFailed("card " + cardNo + " device " + deviceNo, CurrentExceptionText());
-                        CancelPendingChange(adqCardAppSet);
                     }
-                }
-            });
+                },
+                [&] { return "card " + cardOf(); });
         },
         {&adqCard, &adqDeviceUnit, &adqCardAppSet, &adqMain});
 }

@@ -37,9 +37,9 @@ void TfrmMain::ConvertCardData() {
             DeclareHolderFields(adqHolder);
             loop.OpenLookup(adqHolder, " SELECT * FROM HolderData ");
             loop.OpenSource(CardSourceStatement(rtnHolderNo != nullptr && rtnHolderNo->isChecked()));
-            loop.ForEachRow([&] {
-                const std::string cardNo = loop.Text("CardNo");
-                try {
+            loop.ForEachRow(
+                [&] {
+                    const std::string cardNo = loop.Text("CardNo");
                     loop.UpdateOrAppend(adqCard, {"CardNo"}, {cardNo}, [&](bool found) {
                         const std::string cardId = CardIdentifier(loop.Text("CardID"));
                         const std::string holderNo = loop.Text("JobTitle");
@@ -56,10 +56,8 @@ void TfrmMain::ConvertCardData() {
                             adqCard.FieldByName("ExpireDate").SetAsString("");
                         }
                     });
-                } catch (...) {
-                    loop.RowsFailed("card " + cardNo, CurrentExceptionText());
-                }
-            });
+                },
+                [&] { return "card " + loop.Text("CardNo"); });
         },
         {&adqHolder, &adqCard, &adqMain});
 }

@@ -9,19 +9,17 @@ void TfrmMain::ConvertDepartmentData() {
             loop.Empty(adqDepartment);
             loop.OpenWriteCursor(adqDepartment);
             loop.OpenSource(" SELECT * FROM DepartmentData ORDER BY DepartmentNo ");
-            loop.ForEachRow([&] {
-                const std::string no = loop.Text("DepartmentNo");
-                try {
+            loop.ForEachRow(
+                [&] {
+                    const std::string no = loop.Text("DepartmentNo");
                     loop.UpdateOrAppend(adqDepartment, {"DepartmentNo"}, {no}, [&](bool) {
                         const std::string name = loop.Text("DepartmentName");
                         adqDepartment.FieldByName("DepartmentNo").SetAsString(no);
                         adqDepartment.FieldByName("DepartmentName").SetAsString(name);
                         adqDepartment.FieldByName("Description").SetAsString(name);
                     });
-                } catch (...) {
-                    loop.RowsFailed("department " + no, CurrentExceptionText());
-                }
-            });
+                },
+                [&] { return "department " + loop.Text("DepartmentNo"); });
         },
         {&adqDepartment, &adqMain});
 }

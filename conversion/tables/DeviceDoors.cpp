@@ -77,6 +77,8 @@ void ScanDoorNumbers(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used)
 void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, const std::string& key) {
     db::Query& chk = form.adqChk;
     db::Query& device = form.adqDeviceUnit;
+    constexpr int kDoors = 4;
+    loop.CountRead("DoorUnit", kDoors, "doors");
     try {
         std::string names[4];
         for (int i = 0; i < 4; ++i) names[i] = loop.Text("DoorName" + std::to_string(i + 1));
@@ -84,18 +86,16 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
         // write left current: without one, there is nothing to hang doors on.
         if (!form.Locate1(device, "DeviceNo", key)) {
             loop.Log("doors of controller " + key, "no device of this number is stored; no doors written");
-            return;
+            return loop.PassOverUnits(Rule::DeviceGate, kDoors, "DoorUnit");
         }
         // A CHAR column gives the number back padded with blanks.
         const std::string deviceNo = TrimText(device.FieldByName("DeviceNo").AsString());
-        if (!IsNumberLiteral(deviceNo)) {
-            loop.Log("doors of controller " + key,
-                     "device number \"" + deviceNo + "\" is not a number; no doors written");
-            return;
-        }
+        if (!IsNumberLiteral(deviceNo))
+            throw db::DbError("device number \"" + deviceNo + "\" is not a number; no doors written");
         loop.OpenLookup(chk, " SELECT * FROM DoorUnit WHERE DeviceNo = " + deviceNo + " ", false);
-        if (!chk.IsEmpty()) return;   // the device has doors already
-        for (int channel = 1; channel <= 4; ++channel) {
+        // The device has doors already.
+        if (!chk.IsEmpty()) return loop.PassOverUnits(Rule::AlreadyStored, kDoors, "DoorUnit");
+        for (int channel = 1; channel <= kDoors; ++channel) {
             try {
                 const int doorNo = used.LowestFree();
                 const std::string& given = names[channel - 1];
@@ -118,17 +118,17 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
                 chk.FieldByName("ShowTop").SetAsInteger(device.FieldByName("ShowTop").AsInteger());
                 chk.FieldByName("Description").SetAsString("");
                 chk.FieldByName("AttendanceSelect").SetAsString("1");
-                chk.Post();
+                loop.Post(chk, "DoorUnit");
                 used.Mark(doorNo);
             } catch (...) {
-                loop.RowsFailed("door " + std::to_string(channel) + " of device " + deviceNo,
+                loop.RowsFailed("door " + std::to_string(channel) + " of controller " + key,
                                 CurrentExceptionText(), 1, "DoorUnit");
                 CancelPendingChange(chk);
             }
         }
     } catch (...) {
         // None of the four doors was written.
-        loop.RowsFailed("doors of controller " + key, CurrentExceptionText(), 4, "DoorUnit");
+        loop.RowsFailed("doors of controller " + key, CurrentExceptionText(), kDoors, "DoorUnit");
         CancelPendingChange(chk);
     }
 }

@@ -34,36 +34,39 @@ void TfrmMain::ConvertDeviceUnit() {
             loop.OpenWriteCursor(adqDeviceUnit);
             adqDeviceUnit.First();
             loop.OpenSource(kControllerStatement);
+            loop.LeftOutByControllerFilter("ControllerData");
             ScanDoorNumbers(*this, loop, used);
-            loop.ForEachRow([&] {
-                const std::string key = loop.Text("ControllerNo");
-                try {
-                    loop.UpdateOrAppend(adqDeviceUnit, {"DeviceNo"}, {key}, [&](bool found) {
-                        db::Field& deviceNo = adqDeviceUnit.FieldByName("DeviceNo");
-                        deviceNo.SetAsString(key);
-                        adqDeviceUnit.FieldByName("DeviceID").SetAsString(key);
-                        if (!found) adqDeviceUnit.FieldByName("DeviceEnabled").SetAsString("0");
-                        adqDeviceUnit.FieldByName("DeviceTypeNo").SetAsString("2");
-                        adqDeviceUnit.FieldByName("DeviceModeNo").SetAsString("1");
-                        if (found) return;
-                        adqDeviceUnit.FieldByName("DevicePortNo").SetAsString("0");
-                        adqDeviceUnit.FieldByName("DeviceName").SetAsString(loop.Text("ControllerName"));
-                        adqDeviceUnit.FieldByName("Description").SetAsString("");
-                        adqDeviceUnit.FieldByName("DeviceSERIAL").SetAsString("");
-                        adqDeviceUnit.FieldByName("MapNo").SetAsString("1");
-                        adqDeviceUnit.FieldByName("Site").SetAsString("1");
-                        const MapPosition at = NewDeviceMapPosition(deviceNo.AsInteger());
-                        adqDeviceUnit.FieldByName("ShowLeft").SetAsInteger(at.left);
-                        adqDeviceUnit.FieldByName("ShowTop").SetAsInteger(at.top);
-                        adqDeviceUnit.FieldByName("APBEvenMove").SetAsString("0");
-                    });
-                } catch (...) {
-                    loop.RowsFailed("device " + key, CurrentExceptionText());
-                }
-                // Also after a failed write: a device found but not updated
-                // still gets its doors.
-                WriteDoors(*this, loop, used, key);
-            });
+            loop.ForEachRow(
+                [&] {
+                    const std::string key = loop.Text("ControllerNo");
+                    try {
+                        loop.UpdateOrAppend(adqDeviceUnit, {"DeviceNo"}, {key}, [&](bool found) {
+                            db::Field& deviceNo = adqDeviceUnit.FieldByName("DeviceNo");
+                            deviceNo.SetAsString(key);
+                            adqDeviceUnit.FieldByName("DeviceID").SetAsString(key);
+                            if (!found) adqDeviceUnit.FieldByName("DeviceEnabled").SetAsString("0");
+                            adqDeviceUnit.FieldByName("DeviceTypeNo").SetAsString("2");
+                            adqDeviceUnit.FieldByName("DeviceModeNo").SetAsString("1");
+                            if (found) return;
+                            adqDeviceUnit.FieldByName("DevicePortNo").SetAsString("0");
+                            adqDeviceUnit.FieldByName("DeviceName").SetAsString(loop.Text("ControllerName"));
+                            adqDeviceUnit.FieldByName("Description").SetAsString("");
+                            adqDeviceUnit.FieldByName("DeviceSERIAL").SetAsString("");
+                            adqDeviceUnit.FieldByName("MapNo").SetAsString("1");
+                            adqDeviceUnit.FieldByName("Site").SetAsString("1");
+                            const MapPosition at = NewDeviceMapPosition(deviceNo.AsInteger());
+                            adqDeviceUnit.FieldByName("ShowLeft").SetAsInteger(at.left);
+                            adqDeviceUnit.FieldByName("ShowTop").SetAsInteger(at.top);
+                            adqDeviceUnit.FieldByName("APBEvenMove").SetAsString("0");
+                        });
+                    } catch (...) {
+                        loop.RowsFailed("controller " + key, CurrentExceptionText());
+                    }
+                    // Also after a failed write: a device found but not updated
+                    // still gets its doors.
+                    WriteDoors(*this, loop, used, key);
+                },
+                [&] { return "controller " + loop.Text("ControllerNo"); });
         },
         {&adqDeviceUnit, &adqMain});
     SeedMap(*this, loop);

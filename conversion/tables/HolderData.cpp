@@ -89,12 +89,14 @@ void TfrmMain::ConvertHolderData() {
             loop.OpenWriteCursor(adqHolder);
             loop.OpenSource(" SELECT * FROM HolderData ORDER BY HolderNo ");
             const bool byHolderNo = rtnHolderNo != nullptr && rtnHolderNo->isChecked();
-            loop.ForEachRow([&] {
-                PhotoSurfaceReset reset(imgPhoto);
-                const std::string oldNo = loop.Text("HolderNo");
-                const std::string key = byHolderNo ? oldNo : loop.Text("JobTitle");
-                if (key.empty()) return;
-                try {
+            auto keyOf = [&] { return loop.Text(byHolderNo ? "HolderNo" : "JobTitle"); };
+            loop.ForEachRow(
+                [&] {
+                    PhotoSurfaceReset reset(imgPhoto);
+                    const std::string oldNo = loop.Text("HolderNo");
+                    const std::string key = keyOf();
+                    if (key.empty()) return loop.PassOver(Rule::NoHolderNumber);
+                    std::string photoFailure;
                     loop.UpdateOrAppend(adqHolder, {"HolderNo"}, {key}, [&](bool) {
                         const std::string departmentNo = loop.Text("DepartmentNo");
                         const bool known = Locate1(adqDepartment, "DepartmentNo", departmentNo);
@@ -108,12 +110,11 @@ void TfrmMain::ConvertHolderData() {
                         // instead of losing the holder.
                         adqHolder.FieldByName("SequenceNo").SetAsString(SequenceNoText(oldNo));
                         adqHolder.FieldByName("PIN").SetAsString(loop.Text("Password"));
-                        ConvertHolderPhoto();
+                        photoFailure = ConvertHolderPhoto();
                     });
-                } catch (...) {
-                    loop.RowsFailed("holder " + key, CurrentExceptionText());
-                }
-            });
+                    if (!photoFailure.empty()) loop.PhotoNotConverted("holder " + key, photoFailure);
+                },
+                [&] { return "holder " + keyOf(); });
         },
         {&adqDepartment, &adqHolder, &adqMain});
     photoPaths.reset();

@@ -192,10 +192,11 @@ std::string FolderOfPath(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-void TfrmMain::ConvertHolderPhoto() {
+std::string TfrmMain::ConvertHolderPhoto() {
     const std::string tempBitmap = strPhotoTempFolder + kTempBitmap;
     const std::string tempJpeg = strPhotoTempFolder + kTempJpeg;
     std::string ownFile;   // the holder's own photo: never deleted
+    std::string failure;   // the first step that failed, and why
 
     QImage surface;   // the picture of imgPhoto
     auto clearSurface = [&] {
@@ -209,7 +210,15 @@ void TfrmMain::ConvertHolderPhoto() {
     };
     // After a failure: the surface cleared and the temporary files deleted.
     auto cleanUp = [&](const std::string& where) {
-        LogSwallowed("HolderData", "photo " + ownFile + ": " + where, CurrentExceptionText());
+        const std::string reason = CurrentExceptionText();
+        std::string holder;
+        try {
+            holder = "holder " + TextValue(adqHolder.FieldByName("HolderNo")) + ": ";
+        } catch (...) {
+            // The line names the photo alone.
+        }
+        LogSwallowed("HolderData", holder + "photo " + ownFile + ": " + where, reason);
+        if (failure.empty()) failure = "photo " + ownFile + ": " + reason;
         clearSurface();
         if (strPhotoTempFolder.empty()) return;
         for (const std::string* path : {&strPhotoConvertPath, &strPhotoStorePath})
@@ -226,7 +235,7 @@ void TfrmMain::ConvertHolderPhoto() {
             strPhotoStorePath = ownFile;
         } catch (...) {
             cleanUp("file name");
-            return;
+            return failure;
         }
         std::string typeCode = PhotoTypeCode(strPhotoConvertPath);
 
@@ -307,4 +316,5 @@ void TfrmMain::ConvertHolderPhoto() {
     } catch (...) {
         cleanUp("photo");
     }
+    return failure;
 }

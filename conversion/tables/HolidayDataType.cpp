@@ -13,6 +13,12 @@ namespace {
 
 const std::string kNoHolidays(31, '0');
 
+// The source statement's line of the months from `monthText` on; it is not
+// filled out: it ends in 19 blanks whatever its length.
+std::string MonthLine(const std::string& monthText) {
+    return "    AND ( T2.YearMonth >= '" + monthText + "' )" + std::string(19, ' ');
+}
+
 }  // namespace
 
 std::string MonthText(const db::DateTime& date) {
@@ -24,9 +30,8 @@ std::string MonthText(const db::DateTime& date) {
 }
 
 std::string HolidaySourceStatement(const std::string& monthText) {
-    // The year-month line is not filled out: it ends in 19 blanks whatever its length.
     return ControllerJoin("CRHolidayData",
-                          {"    AND ( T2.YearMonth >= '" + monthText + "' )" + std::string(19, ' '),
+                          {MonthLine(monthText),
                            PadRight("    AND ( T2.DayType <> '" + kNoHolidays + "' )", 65)},
                           "T1.ControllerNo,T2.YearMonth");
 }
@@ -38,25 +43,31 @@ void TfrmMain::ConvertHolidayDataType() {
             loop.Empty(adqHolidayDataType);
             loop.OpenWriteCursor(adqHolidayDataType);
             loop.OpenDeviceGate();
-            loop.OpenSource(HolidaySourceStatement(MonthText(Today())));
-            loop.ForEachRow([&] {
-                if (!loop.InDeviceGate(loop.Text("ControllerNo"))) return;
-                const std::string yearMonth = loop.Text("YearMonth");
-                const std::string year = Characters(yearMonth, 0, 4);
-                const std::string month = Characters(yearMonth, 4, 2);
-                const std::string days = loop.Text("DayType");
-                // The statement leaves out only the exact text; blanks around it are trimmed here.
-                if (days == kNoHolidays) return;
-                loop.UpdateOrAppend(
-                    adqHolidayDataType, {"YearNo", "MonthNo"}, {year, month}, [&](bool found) {
-                        if (!found) {
-                            adqHolidayDataType.FieldByName("YearNo").SetAsString(year);
-                            adqHolidayDataType.FieldByName("MonthNo").SetAsString(month);
-                        }
-                        adqHolidayDataType.FieldByName("HolidayType").SetAsString(days);
-                        if (!found) adqHolidayDataType.FieldByName("HolidayTag").SetAsString("0");
-                    });
-            });
+            const std::string currentMonth = MonthText(Today());
+            loop.OpenSource(HolidaySourceStatement(currentMonth));
+            loop.LeftOutBy(Rule::NoHolidays, ControllerJoinCount("CRHolidayData", {MonthLine(currentMonth)}));
+            loop.LeftOutBy(Rule::MonthBeforeCurrent, ControllerJoinCount("CRHolidayData", {}));
+            loop.LeftOutByControllerFilter("CRHolidayData");
+            loop.ForEachRow(
+                [&] {
+                    if (!loop.InDeviceGate(loop.Text("ControllerNo"))) return loop.PassOver(Rule::DeviceGate);
+                    const std::string yearMonth = loop.Text("YearMonth");
+                    const std::string year = Characters(yearMonth, 0, 4);
+                    const std::string month = Characters(yearMonth, 4, 2);
+                    const std::string days = loop.Text("DayType");
+                    // The statement leaves out only the exact text; blanks around it are trimmed here.
+                    if (days == kNoHolidays) return loop.PassOver(Rule::NoHolidays);
+                    loop.UpdateOrAppend(
+                        adqHolidayDataType, {"YearNo", "MonthNo"}, {year, month}, [&](bool found) {
+                            if (!found) {
+                                adqHolidayDataType.FieldByName("YearNo").SetAsString(year);
+                                adqHolidayDataType.FieldByName("MonthNo").SetAsString(month);
+                            }
+                            adqHolidayDataType.FieldByName("HolidayType").SetAsString(days);
+                            if (!found) adqHolidayDataType.FieldByName("HolidayTag").SetAsString("0");
+                        });
+                },
+                [&] { return "month " + loop.Text("YearMonth") + " of controller " + loop.Text("ControllerNo"); });
         },
         {&adqDeviceUnit, &adqHolidayDataType, &adqMain});
 }

@@ -49,12 +49,22 @@ struct Readers {
 
 bool Within(long long value, int last) { return value >= 0 && value <= last; }
 
+// The text of a field of the current row of `query`, "?" when it cannot be read.
+std::string TextOr(db::Query& query, const std::string& field) {
+    try {
+        return TextValue(query.FieldByName(field));
+    } catch (...) {
+        return "?";   // the row's own failure is logged by its caller
+    }
+}
+
 // Reads every row of `table` through `query` with `readRow`. A row that
 // cannot be read is passed over; a load that fails part-way keeps what it
 // has read; the query is closed either way. False when anything could not
-// be read (logged, and the first reason kept for the run's last box).
+// be read (logged with the row as `rowName` names it, and the first reason
+// kept for the run's last box).
 bool LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
-               const std::function<void()>& readRow) {
+               const std::function<void()>& readRow, const std::function<std::string()>& rowName) {
     bool whole = true;
     try {
         loop.OpenLookup(query, WriteCursorStatement(table));
@@ -63,7 +73,7 @@ bool LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
                 readRow();
             } catch (...) {
                 whole = false;
-                loop.RowsFailed(table + " row " + std::to_string(query.RecNo() + 1), CurrentExceptionText(), 0);
+                loop.RowsFailed(table + ": " + rowName(), CurrentExceptionText(), 0);
             }
         }
     } catch (...) {
@@ -79,14 +89,14 @@ Readers LoadReaders(ConverterLoop& loop, db::Query& devices, db::Query& doors) {
     readers.incomplete |= !LoadTable(loop, devices, "DeviceUnit", [&] {
         const long long device = devices.FieldByName("DeviceNo").AsInteger();
         if (Within(device, kLastDevice)) readers.devices[device] = true;
-    });
+    }, [&] { return "device " + TextOr(devices, "DeviceNo"); });
     readers.incomplete |= !LoadTable(loop, doors, "DoorUnit", [&] {
         const long long device = doors.FieldByName("DeviceNo").AsInteger();
         const long long channel = doors.FieldByName("DoorChannel").AsInteger();
         const long long door = doors.FieldByName("DoorNo").AsInteger();
         if (Within(device, kLastDevice) && Within(channel, kLastChannel))
             readers.doors[device][channel] = static_cast<int>(door);
-    });
+    }, [&] { return "door " + TextOr(doors, "DoorNo") + " of device " + TextOr(doors, "DeviceNo"); });
     return readers;
 }
 
@@ -146,50 +156,56 @@ void TfrmMain::ConvertIOData() {
             loop.OpenLookup(adqCard, " SELECT CardNo FROM CardData ");
             loop.OpenSource(IODataSourceStatement(rtnHolderNo != nullptr && rtnHolderNo->isChecked()));
             DayWindow window(loop, adqIOData);
-            loop.ForEachRow([&] {
-                const db::DateTime day = DayOf(adqMain.FieldByName("IODate").AsDateTime());
-                if (!window.Serve(day)) {
-                    loop.CountNotConverted();
-                    return;
-                }
+            loop.ForEachRow(
+                [&] {
+                    const db::DateTime day = DayOf(adqMain.FieldByName("IODate").AsDateTime());
+                    if (!window.Serve(day)) {
+                        loop.CountNotConverted();
+                        return;
+                    }
 
-                const ReaderGate gate = ParseGate(loop.Text("IOGateNo"));
-                if (gate.device < 1 || gate.device > 99 || gate.channel < 1 || gate.channel > 8)
-                    return;
-                // Channels 1 to 4 are the entry readers of doors 1 to 4, 5 to 8 their exit readers.
-                const bool exit = gate.channel > 4;
-                const int door = readers.doors[gate.device][exit ? gate.channel - 4 : gate.channel];
-                if (!readers.devices[gate.device] || door <= 0) {
-                    // A device or door that could not be read is no reason of the event's own.
-                    if (readers.incomplete) loop.CountNotConverted();
-                    return;
-                }
+                    const ReaderGate gate = ParseGate(loop.Text("IOGateNo"));
+                    if (gate.device < 1 || gate.device > 99 || gate.channel < 1 || gate.channel > 8)
+                        return loop.PassOver(Rule::GateOutOfRange);
+                    // Channels 1 to 4 are the entry readers of doors 1 to 4, 5 to 8 their exit readers.
+                    const bool exit = gate.channel > 4;
+                    const int door = readers.doors[gate.device][exit ? gate.channel - 4 : gate.channel];
+                    if (!readers.devices[gate.device] || door <= 0) {
+                        // A device or door that could not be read is no reason of the event's own.
+                        if (readers.incomplete) return loop.CountNotConverted();
+                        return loop.PassOver(readers.devices[gate.device] ? Rule::DoorUnknown : Rule::DeviceGate);
+                    }
 
-                const std::string holderNo = loop.Text("JobTitle");
-                if (loop.Text("HolderNo") == "????" || !Locate1(adqHolder, "HolderNo", holderNo))
-                    return;
-                const std::string cardNo = loop.Text("CardNo");
-                if (cardNo == "XXXX" || !Locate1(adqCard, "CardNo", cardNo)) return;
-                const std::string time = loop.Text("IOTime");
-                // The date is compared as it is written, without its time of
-                // day, so that converting again finds what was written before.
-                if (!emptied &&
-                    Locate3(adqIOData, "IODate", "IOTime", "CardNo", day.ToIso(), time, cardNo))
-                    return;
+                    const std::string holderNo = loop.Text("JobTitle");
+                    if (loop.Text("HolderNo") == "????") return loop.PassOver(Rule::Placeholder);
+                    if (!Locate1(adqHolder, "HolderNo", holderNo)) return loop.PassOver(Rule::HolderUnknown);
+                    const std::string cardNo = loop.Text("CardNo");
+                    if (cardNo == "XXXX") return loop.PassOver(Rule::Placeholder);
+                    if (!Locate1(adqCard, "CardNo", cardNo)) return loop.PassOver(Rule::CardUnknown);
+                    const std::string time = loop.Text("IOTime");
+                    // The date is compared as it is written, without its time of
+                    // day, so that converting again finds what was written before.
+                    if (!emptied &&
+                        Locate3(adqIOData, "IODate", "IOTime", "CardNo", day.ToIso(), time, cardNo))
+                        return loop.PassOver(Rule::DuplicateEvent);
 
-                adqIOData.Append();
-                adqIOData.FieldByName("DeviceNo").SetAsString(std::to_string(gate.device));
-                adqIOData.FieldByName("DoorNo").SetAsString(std::to_string(door));
-                adqIOData.FieldByName("CardNo").SetAsString(cardNo);
-                adqIOData.FieldByName("HolderNo").SetAsString(holderNo);
-                adqIOData.FieldByName("IODate").SetAsDateTime(day);
-                adqIOData.FieldByName("IOTime").SetAsString(time);
-                adqIOData.FieldByName("IOStatus").SetAsString(exit ? "22" : "11");
-                adqIOData.FieldByName("No4").SetAsInteger(gate.channel);
-                adqIOData.Post();
-            });
-            adqIOData.ClearParameters();
-        },
-        // adqCard stays open on the card numbers; its next user sets its own statement.
-        {&adqHolder, &adqIOData, &adqMain});
-}
+                    adqIOData.Append();
+                    adqIOData.FieldByName("DeviceNo").SetAsString(std::to_string(gate.device));
+                    adqIOData.FieldByName("DoorNo").SetAsString(std::to_string(door));
+                    adqIOData.FieldByName("CardNo").SetAsString(cardNo);
+                    adqIOData.FieldByName("HolderNo").SetAsString(holderNo);
+                    adqIOData.FieldByName("IODate").SetAsDateTime(day);
+                    adqIOData.FieldByName("IOTime").SetAsString(time);
+                    adqIOData.FieldByName("IOStatus").SetAsString(exit ? "22" : "11");
+                    adqIOData.FieldByName("No4").SetAsInteger(gate.channel);
+                    loop.Post(adqIOData);
+                },
+                [&] {
+                        return "event of card " + loop.Text("CardNo") + " at " + loop.Text("IODate") + " " +
+                               loop.Text("IOTime");
+                    });
+                adqIOData.ClearParameters();
+            },
+            // adqCard stays open on the card numbers; its next user sets its own statement.
+            {&adqHolder, &adqIOData, &adqMain});
+    }

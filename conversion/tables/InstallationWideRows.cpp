@@ -14,18 +14,22 @@ void ConvertInstallationWideRows(TfrmMain& form, db::Query& cursor,
             loop.OpenDeviceGate();
             loop.OpenSource(
                 ControllerJoin(numbered.sourceTable, {}, "T1.ControllerNo," + numbered.key));
-            loop.ForEachRow([&] {
-                if (!loop.InDeviceGate(loop.Text("ControllerNo"))) return;
-                const std::string number = loop.Text(numbered.key);
-                const NumberedRow row = readRow(loop);
-                const bool overwrite = WholeNumberOr(number, 0) > numbered.bound && row.mayOverwrite;
-                // A row that may not be overwritten keeps what the first controller wrote.
-                if (!overwrite && form.Locate1(cursor, numbered.key, number)) return;
-                loop.UpdateOrAppend(cursor, {numbered.key}, {number}, [&](bool found) {
-                    if (!found) cursor.FieldByName(numbered.key).SetAsString(number);
-                    row.setFields();
-                });
-            });
+            loop.LeftOutByControllerFilter(numbered.sourceTable);
+            loop.ForEachRow(
+                [&] {
+                    if (!loop.InDeviceGate(loop.Text("ControllerNo"))) return loop.PassOver(Rule::DeviceGate);
+                    const std::string number = loop.Text(numbered.key);
+                    const NumberedRow row = readRow(loop);
+                    const bool overwrite = WholeNumberOr(number, 0) > numbered.bound && row.mayOverwrite;
+                    // A row that may not be overwritten keeps what the first controller wrote.
+                    if (!overwrite && form.Locate1(cursor, numbered.key, number))
+                        return loop.PassOver(Rule::KeptAsWritten);
+                    loop.UpdateOrAppend(cursor, {numbered.key}, {number}, [&](bool found) {
+                        if (!found) cursor.FieldByName(numbered.key).SetAsString(number);
+                        row.setFields();
+                    });
+                },
+                [&] { return numbered.key + " " + loop.Text(numbered.key) + " of controller " + loop.Text("ControllerNo"); });
         },
         {&form.adqDeviceUnit, &cursor, &form.adqMain});
 }

@@ -77,7 +77,9 @@ void TfrmMain::ConvertKV480Door() {
                 for (std::size_t k = 0; k < values.size(); ++k)
                     cursor.FieldByName(columns.settings[k].first).SetAsString(values[k]);
             });
-        } else if (!Locate2(cursor, "DeviceNo", "DoorNo", deviceNo, doorNo)) {
+        } else if (Locate2(cursor, "DeviceNo", "DoorNo", deviceNo, doorNo)) {
+            loop.PassOverUnits(Rule::AlreadyStored, 1);
+        } else {
             // A door out of use keeps the row it has; without one it gets the defaults.
             const std::pair<const char*, int> defaults[] = {
                 {"APBLevel", 0}, {"RelayID", 0}, {"RelayCH", door},    {"RelayTime", 5},
@@ -97,21 +99,25 @@ void TfrmMain::ConvertKV480Door() {
             loop.Empty(cursor);
             loop.OpenWriteCursor(cursor);
             loop.OpenDeviceGate();
+            loop.CountRowsAs(4, "doors");
             loop.OpenSource(kControllerStatement);
-            loop.ForEachRow([&] {
-                const std::string deviceNo = loop.Text("ControllerNo");
-                if (!loop.InDeviceGate(deviceNo)) return;
-                for (int door = 1; door <= 4; ++door) {
-                    try {
-                        convertDoor(deviceNo, door);
-                    } catch (...) {
-                        // The door is abandoned (its pending change cancelled); the
-                        // next door of the same controller goes on.
-                        loop.RowsFailed("device " + deviceNo + " door " + std::to_string(door),
-                                        CurrentExceptionText());
+            loop.LeftOutByControllerFilter("ControllerData");
+            loop.ForEachRow(
+                [&] {
+                    const std::string deviceNo = loop.Text("ControllerNo");
+                    if (!loop.InDeviceGate(deviceNo)) return loop.PassOver(Rule::DeviceGate);
+                    for (int door = 1; door <= 4; ++door) {
+                        try {
+                            convertDoor(deviceNo, door);
+                        } catch (...) {
+                            // The door is abandoned (its pending change cancelled); the
+                            // next door of the same controller goes on.
+                            loop.RowsFailed("door " + std::to_string(door) + " of controller " + deviceNo,
+                                            CurrentExceptionText());
+                        }
                     }
-                }
-            });
+                },
+                [&] { return "controller " + loop.Text("ControllerNo"); });
         },
         {&adqDeviceUnit, &adqKV480Door, &adqMain});
 }

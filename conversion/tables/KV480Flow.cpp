@@ -40,30 +40,33 @@ void TfrmMain::ConvertKV480Flow() {
             loop.OpenWriteCursor(adqKV480Flow);
             loop.OpenDeviceGate();
             loop.OpenSource(ControllerJoin("CRFlowData", {}, "T1.ControllerNo,T2.EventNo"));
+            loop.LeftOutByControllerFilter("CRFlowData");
             std::string currentController;
             int flowNo = 0;
-            loop.ForEachRow([&] {
-                const std::string deviceNo = loop.Text("ControllerNo");
-                if (!loop.InDeviceGate(deviceNo)) return;
-                if (deviceNo != currentController) {
-                    // The controller becomes current only once its old rows are
-                    // gone: after a refused delete its flows are not mixed with
-                    // the rows it had, nor numbered on from the previous device.
-                    loop.Execute(adqChk, " DELETE FROM KV480Flow WHERE DeviceNo = " +
-                                             SpliceableDeviceNo(deviceNo) + " ");
-                    currentController = deviceNo;
-                    flowNo = 1;
-                } else {
-                    ++flowNo;
-                }
-                adqKV480Flow.Append();
-                adqKV480Flow.FieldByName("DeviceNo").SetAsString(deviceNo);
-                adqKV480Flow.FieldByName("FlowNo").SetAsString(std::to_string(flowNo));
-                for (const auto& [field, column] : kNumbers)
-                    adqKV480Flow.FieldByName(field).SetAsInteger(
-                        WholeNumberOrZero(adqMain.FieldByName(column).AsString()));
-                adqKV480Flow.Post();
-            });
+            loop.ForEachRow(
+                [&] {
+                    const std::string deviceNo = loop.Text("ControllerNo");
+                    if (!loop.InDeviceGate(deviceNo)) return loop.PassOver(Rule::DeviceGate);
+                    if (deviceNo != currentController) {
+                        // The controller becomes current only once its old rows are
+                        // gone: after a refused delete its flows are not mixed with
+                        // the rows it had, nor numbered on from the previous device.
+                        loop.Execute(adqChk, " DELETE FROM KV480Flow WHERE DeviceNo = " +
+                                                 SpliceableDeviceNo(deviceNo) + " ");
+                        currentController = deviceNo;
+                        flowNo = 1;
+                    } else {
+                        ++flowNo;
+                    }
+                    adqKV480Flow.Append();
+                    adqKV480Flow.FieldByName("DeviceNo").SetAsString(deviceNo);
+                    adqKV480Flow.FieldByName("FlowNo").SetAsString(std::to_string(flowNo));
+                    for (const auto& [field, column] : kNumbers)
+                        adqKV480Flow.FieldByName(field).SetAsInteger(
+                            WholeNumberOrZero(adqMain.FieldByName(column).AsString()));
+                    loop.Post(adqKV480Flow);
+                },
+                [&] { return "event " + loop.Text("EventNo") + " of controller " + loop.Text("ControllerNo"); });
         },
         {&adqDeviceUnit, &adqKV480Flow, &adqMain, &adqChk});
 }

@@ -22,6 +22,7 @@ Slot SlotOf(int slot) {
 }
 
 const std::string kNoCard(16, '0');
+constexpr int kSlots = 14;
 
 // Slot `s` of the current source row: written when it has a card and a PIN,
 // otherwise its row is deleted.
@@ -34,7 +35,7 @@ void ConvertSlot(TfrmMain& form, ConverterLoop& loop, int s) {
     const std::string number = std::to_string(s);
     if (card == kNoCard || pin.empty()) {
         if (form.Locate1(cursor, "OperatorNo", number)) cursor.Delete();
-        return;
+        return loop.PassOverUnits(Rule::SlotEmpty, 1);
     }
     loop.UpdateOrAppend(cursor, {"OperatorNo"}, {number}, [&](bool found) {
         if (!found) cursor.FieldByName("OperatorNo").SetAsString(number);
@@ -53,21 +54,25 @@ void TfrmMain::ConvertKV480Operator() {
             loop.Empty(adqKV480Operator);
             loop.OpenWriteCursor(adqKV480Operator);
             loop.OpenDeviceGate();
+            loop.CountRowsAs(kSlots, "slots");
             loop.OpenSource(ControllerJoin("CRCardData", {}, "T1.ControllerNo"));
-            loop.ForEachRow([&] {
-                if (!loop.InDeviceGate(loop.Text("ControllerNo"))) return;
-                for (int s = 1; s <= 14; ++s) {
-                    // A slot that fails (a column the source lacks, a refused write)
-                    // is left as it is; the other slots go on.
-                    try {
-                        ConvertSlot(*this, loop, s);
-                    } catch (...) {
-                        loop.RowsFailed(
-                            "row " + std::to_string(loop.Counter()) + " slot " + std::to_string(s),
-                            CurrentExceptionText());
+            loop.LeftOutByControllerFilter("CRCardData");
+            loop.ForEachRow(
+                [&] {
+                    const std::string controller = loop.Text("ControllerNo");
+                    if (!loop.InDeviceGate(controller)) return loop.PassOver(Rule::DeviceGate);
+                    for (int s = 1; s <= kSlots; ++s) {
+                        // A slot that fails (a column the source lacks, a refused write)
+                        // is left as it is; the other slots go on.
+                        try {
+                            ConvertSlot(*this, loop, s);
+                        } catch (...) {
+                            loop.RowsFailed("slot " + std::to_string(s) + " of controller " + controller,
+                                            CurrentExceptionText());
+                        }
                     }
-                }
-            });
+                },
+                [&] { return "controller " + loop.Text("ControllerNo"); });
         },
         {&adqDeviceUnit, &adqKV480Operator, &adqMain});
 }

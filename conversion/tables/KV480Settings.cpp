@@ -73,26 +73,32 @@ void ConvertSetTable(TfrmMain& form, db::Query& cursor, const SetTable& table,
             loop.OpenDeviceGate();
             loop.OpenSource(ControllerJoin(table.sourceTable, {},
                                            "T2.ControllerNo,T2." + table.sourceSetNo));
+            loop.LeftOutByControllerFilter(table.sourceTable);
             std::vector<std::string> digits(table.digitColumns.size());
-            loop.ForEachRow([&] {
-                SetRow row{loop, cursor, loop.Text("ControllerNo"), {}};
-                if (!loop.InDeviceGate(row.controllerNo)) return;
-                row.setNo = loop.Text(table.sourceSetNo);
-                // Every digit string is read before the destination row is touched.
-                for (std::size_t i = 0; i < digits.size(); ++i)
-                    digits[i] = DigitString(form.adqMain, table.digitColumns[i].group);
-                loop.UpdateOrAppend(
-                    cursor, {"DeviceNo", table.setNo}, {row.controllerNo, row.setNo},
-                    [&](bool found) {
-                        if (!found) {
-                            row.Set("DeviceNo", row.controllerNo);
-                            row.Set(table.setNo, row.setNo);
-                        }
-                        for (std::size_t i = 0; i < digits.size(); ++i)
-                            row.Set(table.digitColumns[i].column, digits[i]);
-                        furtherColumns(row);
+            loop.ForEachRow(
+                [&] {
+                    SetRow row{loop, cursor, loop.Text("ControllerNo"), {}};
+                    if (!loop.InDeviceGate(row.controllerNo)) return loop.PassOver(Rule::DeviceGate);
+                    row.setNo = loop.Text(table.sourceSetNo);
+                    // Every digit string is read before the destination row is touched.
+                    for (std::size_t i = 0; i < digits.size(); ++i)
+                        digits[i] = DigitString(form.adqMain, table.digitColumns[i].group);
+                    loop.UpdateOrAppend(
+                        cursor, {"DeviceNo", table.setNo}, {row.controllerNo, row.setNo},
+                        [&](bool found) {
+                            if (!found) {
+                                row.Set("DeviceNo", row.controllerNo);
+                                row.Set(table.setNo, row.setNo);
+                            }
+                            for (std::size_t i = 0; i < digits.size(); ++i)
+                                row.Set(table.digitColumns[i].column, digits[i]);
+                            furtherColumns(row);
+                        });
+                },
+                [&] {
+                        return table.sourceSetNo + " " + loop.Text(table.sourceSetNo) + " of controller " +
+                               loop.Text("ControllerNo");
                     });
-            });
-        },
-        {&form.adqDeviceUnit, &cursor, &form.adqMain});
-}
+            },
+            {&form.adqDeviceUnit, &cursor, &form.adqMain});
+    }

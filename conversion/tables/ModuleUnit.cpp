@@ -37,35 +37,38 @@ void TfrmMain::ConvertModuleUnit() {
             loop.Empty(adqModuleUnit);
             loop.OpenWriteCursor(adqModuleUnit);
             loop.OpenSource(ControllerJoin("CRModuleData", {}, "T1.ControllerNo,T2.ModuleID"));
-            loop.ForEachRow([&] {
-                const ModuleModel* model = Recognise(loop.Text("ModuleType"), loop.Text("ModuleModel"));
-                if (model == nullptr) return;
-                const std::string deviceNo = loop.Text("ControllerNo");
-                const std::string moduleId = loop.Text("ModuleID");
-                loop.UpdateOrAppend(
-                    adqModuleUnit, {"DeviceNo", "ModuleID"}, {deviceNo, moduleId}, [&](bool found) {
-                        auto set = [&](const char* field, const std::string& value) {
-                            adqModuleUnit.FieldByName(field).SetAsString(value);
-                        };
-                        const long long moduleNo =
-                            WholeNumberOr(deviceNo, 1) * 100LL + WholeNumberOr(moduleId, 1);
-                        // A module already there is renumbered by its source row
-                        // and keeps its place on the map.
-                        set("ModuleNo", std::to_string(found ? loop.Counter() : moduleNo));
-                        set("ModuleName", model->code);
-                        set("DeviceNo", deviceNo);
-                        set("ModuleEnabled", "1");
-                        set("ModuleID", moduleId);
-                        set("ModuleSERIAL", found ? "" : " ");
-                        set("ModuleTypeNo", model->typeNo);
-                        if (found) return;
-                        set("MapNo", "1");
-                        set("Site", "1");
-                        set("ShowLeft", std::to_string((moduleNo - 1) / 12 * 160 + 10));
-                        set("ShowTop", std::to_string((moduleNo - 1) % 12 * 30 + 40));
-                        set("Description", model->code);
-                    });
-            });
+            loop.LeftOutByControllerFilter("CRModuleData");
+            loop.ForEachRow(
+                [&] {
+                    const ModuleModel* model = Recognise(loop.Text("ModuleType"), loop.Text("ModuleModel"));
+                    if (model == nullptr) return loop.PassOver(Rule::ModuleUnknown);
+                    const std::string deviceNo = loop.Text("ControllerNo");
+                    const std::string moduleId = loop.Text("ModuleID");
+                    loop.UpdateOrAppend(
+                        adqModuleUnit, {"DeviceNo", "ModuleID"}, {deviceNo, moduleId}, [&](bool found) {
+                            auto set = [&](const char* field, const std::string& value) {
+                                adqModuleUnit.FieldByName(field).SetAsString(value);
+                            };
+                            const long long moduleNo =
+                                WholeNumberOr(deviceNo, 1) * 100LL + WholeNumberOr(moduleId, 1);
+                            // A module already there is renumbered by its source row
+                            // and keeps its place on the map.
+                            set("ModuleNo", std::to_string(found ? loop.Counter() : moduleNo));
+                            set("ModuleName", model->code);
+                            set("DeviceNo", deviceNo);
+                            set("ModuleEnabled", "1");
+                            set("ModuleID", moduleId);
+                            set("ModuleSERIAL", found ? "" : " ");
+                            set("ModuleTypeNo", model->typeNo);
+                            if (found) return;
+                            set("MapNo", "1");
+                            set("Site", "1");
+                            set("ShowLeft", std::to_string((moduleNo - 1) / 12 * 160 + 10));
+                            set("ShowTop", std::to_string((moduleNo - 1) % 12 * 30 + 40));
+                            set("Description", model->code);
+                        });
+                },
+                [&] { return "module " + loop.Text("ModuleID") + " of controller " + loop.Text("ControllerNo"); });
         },
         {&adqModuleUnit, &adqMain});
 }

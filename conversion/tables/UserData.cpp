@@ -10,15 +10,17 @@ void TfrmMain::ConvertUserData() {
             loop.Empty(adqUserData);
             loop.OpenWriteCursor(adqUserData);
             loop.OpenSource(" SELECT * FROM UserRightsData ORDER BY LoginID");
-            loop.ForEachRow([&] {
-                const std::string loginId = loop.Text("LoginID");
-                loop.UpdateOrAppend(adqUserData, {"UserID"}, {loginId}, [&](bool) {
-                    adqUserData.FieldByName("UserID").SetAsString(loginId);
-                    adqUserData.FieldByName("UserName").SetAsString(loop.Text("UserName"));
-                    adqUserData.FieldByName("UserPassword").SetAsString(loop.Text("LoginPassword"));
-                    adqUserData.FieldByName("Supervisor").SetAsString("1");
-                });
-            });
+            loop.ForEachRow(
+                [&] {
+                    const std::string loginId = loop.Text("LoginID");
+                    loop.UpdateOrAppend(adqUserData, {"UserID"}, {loginId}, [&](bool) {
+                        adqUserData.FieldByName("UserID").SetAsString(loginId);
+                        adqUserData.FieldByName("UserName").SetAsString(loop.Text("UserName"));
+                        adqUserData.FieldByName("UserPassword").SetAsString(loop.Text("LoginPassword"));
+                        adqUserData.FieldByName("Supervisor").SetAsString("1");
+                    });
+                },
+                [&] { return "login " + loop.Text("LoginID"); });
         },
         {&adqUserData, &adqMain});
 }

@@ -983,13 +983,13 @@ Variant DataSet::Coerce(int column, Variant value) const {
                               "or another collation)");
             }
             if (t == FieldType::String && c.size > 0 && bytes > c.size)
-                throw DbError("cannot store a text of " + std::to_string(bytes) + " bytes (" + c.codePage +
-                              ") in " + where() + " (string of " + std::to_string(c.size) + " bytes)");
+                throw DbError(where() + " holds at most " + std::to_string(c.size) + " bytes (" + c.codePage +
+                              "); the text has " + std::to_string(bytes) + " bytes");
             return value;
         }
         if (LongerThanColumn(text, c))
-            throw DbError("cannot store a text of " + std::to_string(CharCount(text)) + " characters in " + where() +
-                          " (string of " + std::to_string(c.size) + ")");
+            throw DbError(where() + " holds at most " + std::to_string(c.size) + " characters; the text has " +
+                          std::to_string(CharCount(text)) + " characters");
         return value;
     }
     case FieldType::Blob:

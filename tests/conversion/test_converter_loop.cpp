@@ -119,14 +119,16 @@ protected:
                 loop.Empty(cursor);
                 loop.OpenWriteCursor(cursor);
                 loop.OpenSource(" SELECT * FROM DepartmentData ORDER BY DepartmentNo ");
-                loop.ForEachRow([&] {
-                    const std::string no = loop.Text("DepartmentNo");
-                    loop.UpdateOrAppend(cursor, {"DepartmentNo"}, {no}, [&](bool) {
-                        cursor.FieldByName("DepartmentNo").SetAsString(no);
-                        cursor.FieldByName("DepartmentName").SetAsString(loop.Text("DepartmentName"));
-                    });
-                    if (during) during(loop);
-                });
+                loop.ForEachRow(
+                    [&] {
+                        const std::string no = loop.Text("DepartmentNo");
+                        loop.UpdateOrAppend(cursor, {"DepartmentNo"}, {no}, [&](bool) {
+                            cursor.FieldByName("DepartmentNo").SetAsString(no);
+                            cursor.FieldByName("DepartmentName").SetAsString(loop.Text("DepartmentName"));
+                        });
+                        if (during) during(loop);
+                    },
+                    [&] { return "department " + loop.Text("DepartmentNo"); });
             },
             {&cursor, &window.adqMain});
         counter = loop.Counter();
@@ -160,6 +162,12 @@ TEST_F(ConverterLoopRun, FailedRowIsCountedAndDoesNotBlockTheNext) {
     EXPECT_EQ(frmProcess->prbMain->maximum(), 4);
     EXPECT_EQ(frmProcess->prbMain->value(), 4);
     EXPECT_EQ(window.StatusText(), QString::fromUtf8("\xE9\x83\xA8\xE9\x96\x80 4 / 4"));
+    // Every row accounted for, the failed ones named by their number.
+    ASSERT_EQ(window.Accounts.size(), 1u);
+    const TableAccount& account = window.Accounts[0];
+    EXPECT_EQ(AccountLine(account),
+              "4 rows read from the old database: 2 written (1 appended, 1 updated), 0 passed over, 2 not converted");
+    EXPECT_EQ(account.firstReason.rfind("department B: ", 0), 0u) << account.firstReason;
     // The closes of the converter's list ran.
     EXPECT_FALSE(window.adqDepartment.Active());
     EXPECT_FALSE(window.adqMain.Active());
@@ -175,6 +183,9 @@ TEST_F(ConverterLoopRun, CancelStopsBeforeTheNextRow) {
     // The window shows the rows done when the loop stopped.
     EXPECT_EQ(frmProcess->prbMain->value(), 2);
     EXPECT_EQ(window.StatusText().toStdString(), "\xE9\x83\xA8\xE9\x96\x80 2 / 3");
+    EXPECT_EQ(AccountLine(window.Accounts.at(0)),
+              "2 rows read from the old database, 1 not reached: 2 written (2 appended, 0 updated), 0 passed over, "
+              "0 not converted");
 }
 
 TEST_F(ConverterLoopRun, EmptySourceStillEmptiesAndKeepsTheStatus) {
@@ -244,7 +255,7 @@ TEST_F(ConverterLoopRun, CancelWhileTheSourceOpensEndsTheConverterBeforeItsFirst
             // A source that would take minutes to read.
             loop.OpenSource("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 4000000000) "
                             "SELECT count(*) AS DepartmentNo FROM c");
-            loop.ForEachRow([&] { rowRan = true; });
+            loop.ForEachRow([&] { rowRan = true; }, [] { return std::string("department"); });
         },
         {&window.adqDepartment, &window.adqMain});
 

@@ -1,6 +1,7 @@
 // The README's example: the three example databases built as scripts/examples.sh
 // builds them (a schema of examples/schema/ and the rows beside it), in a temporary folder and converted in the window with every table ticked.
 #include <fstream>
+#include <regex>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -42,6 +43,19 @@ std::string Example(std::initializer_list<const char*> names) {
     return text;
 }
 
+// The number of the log's account lines whose rows read add up to those
+// written, passed over and not converted; a line that does not counts -1000.
+int AccountsAddingUp(const std::string& log) {
+    static const std::regex line(R"(: account: (\d+) \w[\w ]* read from the old database: (\d+) written \(\d+ )"
+                                 R"(appended, \d+ updated\), (\d+) passed over.*, (\d+) not converted)");
+    int adding = 0;
+    for (std::sregex_iterator at(log.begin(), log.end(), line), end; at != end; ++at) {
+        const auto n = [&](int i) { return std::stoll((*at)[i]); };
+        adding += n(1) == n(2) + n(3) + n(4) ? 1 : -1000;
+    }
+    return adding;
+}
+
 TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
     fixtures::FixtureFolder folder;
     const std::string oldPath = folder.Create("Lodex5.mdb", Example({"schema/old.sql", "Lodex5.sql"}));
@@ -55,7 +69,9 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
                                 "CardAppSet", "Timer", "TimeZone", "HolidayDataType",
                                 "KV480Operator", "KV480Door", "KV480AppSet", "KV480DiSet",
                                 "KV480DoSet", "KV480Flow", "IOData", "UserData", "ModuleUnit"});
+    testing::internal::CaptureStderr();
     window.btnExchang->click();
+    const std::string log = testing::internal::GetCapturedStderr();
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "OK!!");
@@ -140,6 +156,15 @@ TEST(Examples, ConvertInTheWindowWithTheSchemaStep) {
                                   "No4 FROM IOData WHERE IODate = '2026-11-02' AND "
                                   "IOTime = '17:32:51'"),
               "2/5 22 5");
+
+    // The log ends with every table's account, which adds up: the access
+    // log's two events passed over are named by their rules.
+    EXPECT_NE(log.find("velk2mardon: IOData: account: 307 rows read from the old database: 305 written "
+                       "(305 appended, 0 updated), 2 passed over (controller not in the new database: 1, "
+                       "holder \"????\" or card \"XXXX\": 1), 0 not converted\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(AccountsAddingUp(log), 18) << log;   // the 17 tables and the doors
 
     // Converted again without emptying: nothing is written twice.
     window.btnExchang->click();

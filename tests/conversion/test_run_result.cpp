@@ -135,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowFailure{"UserNameLongerThanTheColumn",
                    "INSERT INTO UserRightsData VALUES ('u1', '" + kLongName + "', 'p');"
                    "INSERT INTO UserRightsData VALUES ('u2', 'Ann', 'p');",
-                   "", "UserData", "UserData: 1 not converted; first: row 1: ",
-                   "cannot store a text of 41 characters", "SELECT group_concat(UserID) FROM UserData",
+                   "", "UserData", "UserData: 1 not converted; first: login u1: ",
+                   "field UserName of UserData holds at most 40 characters; the text has 41 characters", "SELECT group_concat(UserID) FROM UserData",
                    "u2"},
         RowFailure{"HoldersWithoutAName",
                    "ALTER TABLE HolderData DROP COLUMN HolderName;" +
@@ -148,14 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "ALTER TABLE IOData DROP COLUMN IOGateNo;" +
                        Repeated(50, "INSERT INTO IOData (IODate, IOTime, HolderNo, CardNo) "
                                     "SELECT '2026-11-02', printf('08:00:%02d', i), 'H1', 'C1' FROM n"),
-                   "", "IOData", "KVIOData (IOData): 50 not converted; first: row 1: ", "IOGateNo",
+                   "", "IOData", "KVIOData (IOData): 50 not converted; first: event of card C1 at 2026-11-02 08:00:01: ",
+                   "IOGateNo",
                    "SELECT count(*) FROM IOData", "0"},
         // A new database of the earlier release: its IOData has no No4.
         RowFailure{"EventsForANewDatabaseWithoutNo4",
                    "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("2026-11-02", "08:00:00") +
                        Event("2026-11-03", "09:00:00"),
                    std::string(kReaders) + "ALTER TABLE IOData DROP COLUMN No4;", "IOData",
-                   "KVIOData (IOData): 2 not converted; first: row 1: ", "No4", "SELECT count(*) FROM IOData", "0"},
+                   "KVIOData (IOData): 2 not converted; first: event of card C1 at 2026-11-02 08:00:00: ", "No4",
+                   "SELECT count(*) FROM IOData", "0"},
         // Without the doors, no event finds its door: that is no rule's skip.
         RowFailure{"EventsWhenTheDoorsCannotBeRead",
                    "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("2026-11-02", "08:00:00") +
@@ -171,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) "
                    "VALUES (2, 'B', 'KV480Y', 1);",
                    "ALTER TABLE DoorUnit DROP COLUMN AttendanceSelect;", "DeviceUnit",
-                   "DoorUnit: 8 not converted; first: door 1 of device 1: ", "AttendanceSelect",
+                   "DoorUnit: 8 not converted; first: door 1 of controller 1: ", "AttendanceSelect",
                    "SELECT count(*) FROM DeviceUnit", "2"},
         // Two cards of a known holder, two devices, and no CardAppSet table.
         RowFailure{"CardApplicationSetsWithoutTheirTable",
@@ -218,7 +220,7 @@ TEST_F(RunResult, ThousandsOfFailuresGiveOneLinePerTable) {
     const std::string text = BoxText();
     EXPECT_EQ(text.rfind("Rows not converted:\n\nHolderData: 2000 not converted; first: holder 0001: ", 0), 0u)
         << text;
-    EXPECT_NE(text.find("\nUserData: 1 not converted; first: row 1: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nUserData: 1 not converted; first: login u1: "), std::string::npos) << text;
     // Two table lines under the heading; then where the template was looked
     // for (there is none) and the log.
     EXPECT_NE(text.find("\n\nNo template was found, so the new database's tables were not brought up to it.\n"
@@ -347,7 +349,7 @@ TEST_F(RunResult, WithoutALogFileTheBoxNamesNone) {
     const std::string text = BoxText();
     EXPECT_EQ(text.rfind("Rows not converted:\n\nUserData: 1 not converted", 0), 0u) << text;
     EXPECT_EQ(NamedLog(text), "") << text;
-    EXPECT_NE(stderrText.find("velk2mardon: UserData: row 1: cannot store a text of 41 characters"),
+    EXPECT_NE(stderrText.find("velk2mardon: UserData: login u1: field UserName of UserData holds at most 40 characters"),
               std::string::npos)
         << stderrText;
 }

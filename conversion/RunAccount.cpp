@@ -1,0 +1,163 @@
+#include "conversion/RunAccount.h"
+
+#include <numeric>
+
+#include <QStringList>
+
+#include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
+#include "ui/TfrmMain.h"
+
+const char* RuleText(Rule rule) {
+    switch (rule) {
+    case Rule::ControllerFilter: return "controller not of a converted type or not linked";
+    case Rule::DeviceGate: return "controller not in the new database";
+    case Rule::DoorUnknown: return "door not in the new database";
+    case Rule::GateOutOfRange: return "reader number out of range";
+    case Rule::HolderNotInOld: return "holder not in the old database";
+    case Rule::HolderUnknown: return "holder not in the new database";
+    case Rule::CardUnknown: return "card not in the new database";
+    case Rule::Placeholder: return "holder \"????\" or card \"XXXX\"";
+    case Rule::DuplicateEvent: return "event already in the new database";
+    case Rule::AlreadyStored: return "already in the new database";
+    case Rule::KeptAsWritten: return "kept as written before";
+    case Rule::NoHolderNumber: return "no holder number";
+    case Rule::MonthBeforeCurrent: return "month before the current one";
+    case Rule::NoHolidays: return "month without holidays";
+    case Rule::ModuleUnknown: return "module not recognised";
+    case Rule::SlotEmpty: return "slot without card or PIN";
+    }
+    return "?";
+}
+
+long long TableAccount::PassedOver() const {
+    return std::accumulate(passedOver.begin(), passedOver.end(), 0LL);
+}
+
+TableAccount& AccountOf(TfrmMain& form, const std::string& table) {
+    for (TableAccount& account : form.Accounts)
+        if (account.table == table) return account;
+    TableAccount account;
+    account.table = table;
+    form.Accounts.push_back(std::move(account));
+    return form.Accounts.back();
+}
+
+namespace {
+
+// "rule: n, rule: n" over the rules that passed rows over.
+std::string RuleCounts(const TableAccount& account) {
+    std::string text;
+    for (std::size_t rule = 0; rule < kRuleCount; ++rule) {
+        const long long n = account.passedOver[rule];
+        if (n > 0) text += (text.empty() ? "" : ", ") + std::string(RuleText(static_cast<Rule>(rule))) + ": " +
+                           std::to_string(n);
+    }
+    return text;
+}
+
+// The rules that a failure of an earlier table can bring about: its row is
+// missing in the new database, so the rows that look it up are passed over.
+struct Consequence {
+    Rule rule;
+    PT text;
+};
+const Consequence kConsequences[] = {{Rule::DeviceGate, PT::NoController},
+                                     {Rule::DoorUnknown, PT::NoDoor},
+                                     {Rule::HolderUnknown, PT::NoHolder},
+                                     {Rule::CardUnknown, PT::NoCard}};
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// One line of a table whose rows were given up one by one.
+QString NotConvertedLine(const TableAccount& rows) {
+    QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted);
+    if (rows.daysSkipped > 0) {
+        QStringList days;
+        for (const std::string& day : rows.skippedDays) days << FromUtf8(day);
+        const QString named = days.join(ProgramText(PT::ListSeparator));
+        const long long more = rows.daysSkipped - static_cast<long long>(rows.skippedDays.size());
+        if (more > 0)
+            line += ProgramText(PT::DaysSkippedMore).arg(named, QString::number(more));
+        else
+            line += ProgramText(rows.daysSkipped == 1 ? PT::DaySkipped : PT::DaysSkipped).arg(named);
+    }
+    line += ProgramText(PT::FirstReason).arg(FromUtf8(ShortReason(rows.firstReason)));
+    return TableLine(rows.table, line);
+}
+
+QString PhotoLine(const TableAccount& rows) {
+    const QString count = rows.photosNotConverted == 1
+                              ? ProgramText(PT::PhotoNotConverted)
+                              : ProgramText(PT::PhotosNotConverted).arg(rows.photosNotConverted);
+    return TableLine(rows.table, count + ProgramText(PT::FirstReason).arg(FromUtf8(ShortReason(rows.firstPhoto))));
+}
+
+// The rows of `rows` passed over for want of what a failure kept out; empty when none.
+QString ConsequenceLine(const TableAccount& rows) {
+    QStringList counts;
+    for (const Consequence& c : kConsequences) {
+        const long long n = rows.passedOver[static_cast<std::size_t>(c.rule)];
+        if (n > 0) counts << ProgramText(c.text).arg(n);
+    }
+    return counts.isEmpty() ? QString() : TableLine(rows.table, counts.join(ProgramText(PT::ListSeparator)));
+}
+
+}  // namespace
+
+std::string AccountLine(const TableAccount& account) {
+    const long long written = account.appended + account.updated;
+    std::string line = std::to_string(account.read) + " " + account.unit + " read from the old database";
+    if (account.notReached > 0) line += ", " + std::to_string(account.notReached) + " not reached";
+    line += ": " + std::to_string(written) + " written (" + std::to_string(account.appended) + " appended, " +
+            std::to_string(account.updated) + " updated), " + std::to_string(account.PassedOver()) + " passed over";
+    const std::string rules = RuleCounts(account);
+    if (!rules.empty()) line += " (" + rules + ")";
+    line += ", " + std::to_string(account.notConverted) + " not converted";
+    if (account.photosNotConverted > 0)
+        line += "; " + std::to_string(account.photosNotConverted) + " written without their photo";
+    return line;
+}
+
+void LogAccounts(const TfrmMain& form) {
+    for (const TableAccount& account : form.Accounts) {
+        if (!account.counted) continue;
+        std::string line = AccountLine(account);
+        for (const auto& [table, reason] : form.FailedTables)
+            if (table == account.table) line += "; stopped: " + ShortReason(reason);
+        LogSwallowed(account.table, "account", line);
+    }
+}
+
+bool RowsLost(const TfrmMain& form) {
+    for (const TableAccount& account : form.Accounts)
+        if (account.Lost()) return true;
+    return false;
+}
+
+QString TableLine(const std::string& table, const QString& text) {
+    return ProgramText(PT::TableAndReason).arg(TableTitle(table), text);
+}
+
+QString RowsNotConvertedSection(const TfrmMain& form) {
+    if (!RowsLost(form)) return {};
+    QString text = ProgramText(PT::RowsNotConverted) + QLatin1Char('\n');
+    bool rowsFailed = false;
+    for (const TableAccount& rows : form.Accounts) {
+        const bool failed = rows.notConverted > 0 || rows.daysSkipped > 0;
+        rowsFailed |= failed;
+        // A failure that cost no row (a reader table of the access log that
+        // no event needed) is in the log only.
+        if (failed) text += QLatin1Char('\n') + NotConvertedLine(rows);
+        if (rows.photosNotConverted > 0) text += QLatin1Char('\n') + PhotoLine(rows);
+    }
+    // A photo not converted keeps no other row out.
+    if (!rowsFailed) return text;
+    QString followed;
+    for (const TableAccount& rows : form.Accounts) {
+        const QString line = ConsequenceLine(rows);
+        if (!line.isEmpty()) followed += QLatin1Char('\n') + line;
+    }
+    if (!followed.isEmpty()) text += QStringLiteral("\n\n") + ProgramText(PT::PassedOverForWant) + QLatin1Char('\n') + followed;
+    return text;
+}

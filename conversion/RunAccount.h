@@ -1,0 +1,89 @@
+// The account of a run, table by table: how many rows each converter read
+// from the old database and what became of each of them (written, passed
+// over by one of the converter's rules, or not converted), in the table's
+// own unit; the closing lines of the run's log; and the part of the run's
+// last box that names rows not converted and what followed from them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+class TfrmMain;
+
+// The converters' own reasons to pass a source row over.
+enum class Rule {
+    ControllerFilter,     // controller not of a converted type, or not linked
+    DeviceGate,           // controller not in the new database
+    DoorUnknown,          // door not in the new database
+    GateOutOfRange,       // reader number beyond the devices and channels
+    HolderNotInOld,       // card whose holder the old database lacks
+    HolderUnknown,        // holder not in the new database
+    CardUnknown,          // card not in the new database
+    Placeholder,          // holder "????" or card "XXXX"
+    DuplicateEvent,       // event already in the new database
+    AlreadyStored,        // row already in the new database, left as it is
+    KeptAsWritten,        // number kept as an earlier controller or run wrote it
+    NoHolderNumber,       // holder without a number
+    MonthBeforeCurrent,   // holiday month before the current one
+    NoHolidays,           // holiday month without a holiday
+    ModuleUnknown,        // module not recognised
+    SlotEmpty,            // operator slot without card or PIN (its row removed)
+};
+constexpr std::size_t kRuleCount = static_cast<std::size_t>(Rule::SlotEmpty) + 1;
+
+// How the log names a rule.
+const char* RuleText(Rule rule);
+
+// One table of a run. Counts are in the table's unit: rows, or a controller's
+// doors or slots, or a card's devices. What was read adds up to what was
+// written, passed over and not converted.
+struct TableAccount {
+    std::string table;
+    std::string unit = "rows";
+    // A converter read rows for this table (its account closes the log).
+    bool counted = false;
+    long long read = 0;         // including rows the source statement leaves out
+    long long notReached = 0;   // left unread by Cancel or a failure of the table
+    long long appended = 0;
+    long long updated = 0;
+    std::array<long long, kRuleCount> passedOver{};
+    // Given up because their work failed.
+    long long notConverted = 0;
+    std::string firstReason;
+    std::vector<std::string> skippedDays;   // the first few access-log days that could not be read
+    long long daysSkipped = 0;
+    // Holders written without the photo that could not be converted.
+    long long photosNotConverted = 0;
+    std::string firstPhoto;
+
+    long long PassedOver() const;
+    // Work failed for some of it: the run's last box names it.
+    bool Lost() const { return notConverted > 0 || daysSkipped > 0 || photosNotConverted > 0; }
+};
+
+// The account of `table` in the run under way, made on first use.
+TableAccount& AccountOf(TfrmMain& form, const std::string& table);
+
+// The closing line of the log for one table:
+// "IOData: 307 rows read from the old database: 305 written (305 appended,
+// 0 updated), 2 passed over (1 controller not in the new database, ...),
+// 0 not converted".
+std::string AccountLine(const TableAccount& account);
+// Writes the closing line of every table whose rows were counted to the run's log.
+void LogAccounts(const TfrmMain& form);
+
+// Some work of the run was given up (rows, days or photos).
+bool RowsLost(const TfrmMain& form);
+// "table: text" in the window's language, the table as the table list names it.
+QString TableLine(const std::string& table, const QString& text);
+// The box's section of what was given up, in the window's language, empty
+// when nothing was: one line per table (how many, the days that could not be
+// read, the first reason), the photos not converted, then, when rows were
+// not converted, the rows of every table passed over for want of a
+// controller, door, holder or card in the new database, which such a
+// failure may have caused.
+QString RowsNotConvertedSection(const TfrmMain& form);

@@ -1,0 +1,200 @@
+// Every row of a run accounted for: each converter's own reasons to pass a
+// row over are counted by name in the table's unit, the counts add up to
+// what was read, photos that could not be converted are named in the last
+// box, and what a failed row kept out of later tables is named beside it.
+#include <string>
+
+#include <QFile>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "conversion/ConverterLoop.h"
+#include "conversion/RunAccount.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "ui/TfrmMain.h"
+
+namespace {
+
+using fixtures::FixtureFolder;
+using fixtures::QueryValue;
+
+std::string Controller(int no, const char* type, int linked) {
+    return "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) VALUES (" +
+           std::to_string(no) + ", 'C" + std::to_string(no) + "', '" + type + "', " + std::to_string(linked) + ");";
+}
+
+std::string Event(const char* time, const char* gate, const char* holder, const char* card) {
+    return std::string("INSERT INTO IOData VALUES ('2026-11-02', '") + time + "', '" + gate + "', '" + holder +
+           "', '" + card + "');";
+}
+
+class RunAccount : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.btnEngClick();
+        window.Today = [] { return db::DateTime::FromParts(2026, 12, 1); };
+    }
+    void TearDown() override { FreeProgressWindow(); }
+
+    void Convert(const std::string& oldSql, const std::string& newSql, const std::string& table) {
+        oldPath = folder.CreateOld(oldSql);
+        newPath = folder.CreateNew(newSql);
+        folder.CreateTemplate();
+        fixtures::PointWindowAt(window, oldPath, newPath);
+        fixtures::TickOnly(window, {table});
+        window.btnExchang->click();
+    }
+    const TableAccount* Account(const std::string& table) const {
+        for (const TableAccount& account : window.Accounts)
+            if (account.table == table) return &account;
+        return nullptr;
+    }
+    std::string BoxText() const { return boxes.boxes.empty() ? "" : boxes.boxes.back().text.toStdString(); }
+
+    FixtureFolder folder;
+    TfrmMain window;
+    MessageBoxRecorder boxes;
+    std::string oldPath, newPath;
+};
+
+struct SkipCase {
+    const char* name;
+    std::string table;
+    std::string oldSql;
+    std::string newSql;
+    std::string line;   // the table's closing line of the log
+};
+
+class SkipRules : public RunAccount, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(SkipRules, AreCountedByNameAndAddUpToWhatWasRead) {
+    const SkipCase& c = GetParam();
+    Convert(c.oldSql, c.newSql, c.table);
+    const TableAccount* account = Account(c.table);
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(AccountLine(*account), c.line);
+    EXPECT_EQ(BoxText(), "OK!!") << "a rule's skip is no failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkipRules,
+    ::testing::Values(
+        // Device 3 has door 7 on channel 1; holder H1, card C1 and one event
+        // of 09:00 are in the new database.
+        SkipCase{"AccessLog", "IOData",
+                 "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("08:00:00", "3-1", "H1", "C1") +
+                     Event("08:01:00", "3-9", "H1", "C1") + Event("08:02:00", "5-1", "H1", "C1") +
+                     Event("08:03:00", "3-2", "H1", "C1") + Event("08:04:00", "3-1", "????", "C1") +
+                     Event("08:05:00", "3-1", "H9", "C1") + Event("08:06:00", "3-1", "H1", "XXXX") +
+                     Event("08:07:00", "3-1", "H1", "C9") + Event("09:00:00", "3-1", "H1", "C1"),
+                 "INSERT INTO DeviceUnit (DeviceNo) VALUES (3);"
+                 "INSERT INTO DoorUnit (DoorNo, DeviceNo, DoorChannel) VALUES (7, 3, 1);"
+                 "INSERT INTO HolderData (HolderNo) VALUES ('H1');"
+                 "INSERT INTO CardData (CardNo) VALUES ('C1');"
+                 "INSERT INTO IOData (IODate, IOTime, CardNo) VALUES ('2026-11-02', '09:00:00', 'C1');",
+                 "9 rows read from the old database: 1 written (1 appended, 0 updated), 8 passed over "
+                 "(controller not in the new database: 1, door not in the new database: 1, reader number out of "
+                 "range: 1, holder not in the new database: 1, card not in the new database: 1, holder \"????\" "
+                 "or card \"XXXX\": 2, event already in the new database: 1), 0 not converted"},
+        // Rows that the source statement leaves out are read and counted too.
+        SkipCase{"HolidayMonths", "HolidayDataType",
+                 Controller(1, "KV480X", 1) + Controller(2, "KV200", 1) + Controller(3, "KV480Y", 1) +
+                     "INSERT INTO CRHolidayData VALUES (1, '202611', '1000000000000000000000000000000');"
+                     "INSERT INTO CRHolidayData VALUES (1, '202612', '0000000000000000000000000000000');"
+                     "INSERT INTO CRHolidayData VALUES (1, '202701', '1000000000000000000000000000000');"
+                     "INSERT INTO CRHolidayData VALUES (2, '202701', '1000000000000000000000000000000');"
+                     "INSERT INTO CRHolidayData VALUES (3, '202701', '1000000000000000000000000000000');",
+                 "INSERT INTO DeviceUnit (DeviceNo) VALUES (1);",
+                 "5 rows read from the old database: 1 written (1 appended, 0 updated), 4 passed over "
+                 "(controller not of a converted type or not linked: 1, controller not in the new database: 1, "
+                 "month before the current one: 1, month without holidays: 1), 0 not converted"},
+        // A controller row stands for its four doors.
+        SkipCase{"DoorsOfControllers", "KV480Door",
+                 Controller(1, "KV480X", 1) + Controller(2, "KV480Z", 0) + Controller(3, "KV480Y", 1),
+                 "INSERT INTO DeviceUnit (DeviceNo) VALUES (1);"
+                 "INSERT INTO KV480Door (DeviceNo, DoorNo) VALUES (1, 2);",
+                 "12 doors read from the old database: 3 written (3 appended, 0 updated), 9 passed over "
+                 "(controller not of a converted type or not linked: 4, controller not in the new database: 4, "
+                 "already in the new database: 1), 0 not converted"}),
+    [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+
+// A door of the new database that cannot be read is named by its number
+// and device, never by its place in the table.
+TEST_F(RunAccount, AnUnreadableDoorIsNamedByItsNumber) {
+    Convert("INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("08:00:00", "3-1", "H1", "C1"),
+            "INSERT INTO DeviceUnit (DeviceNo) VALUES (3);"
+            "INSERT INTO DoorUnit (DoorNo, DeviceNo, DoorChannel) VALUES ('D7', 3, 1);"
+            "INSERT INTO HolderData (HolderNo) VALUES ('H1');"
+            "INSERT INTO CardData (CardNo) VALUES ('C1');",
+            "IOData");
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nKVIOData (IOData): 1 not converted; first: DoorUnit: door D7 of "
+                              "device 3: ",
+                              0),
+              0u)
+        << BoxText();
+}
+
+// A photo that is no picture leaves its holder written without it, and the
+// box names it, in the window's language.
+TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
+    const std::string notAPicture = folder.Path("face.jpg");
+    QFile file(QString::fromStdString(notAPicture));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a text file named .jpg");
+    file.close();
+    Convert("INSERT INTO HolderData (HolderNo, HolderName, PhotoFileName) VALUES ('0042', 'Ann', '" +
+                notAPicture + "');"
+                "INSERT INTO HolderData (HolderNo, HolderName, PhotoFileName) VALUES ('0043', 'Bo', '');",
+            "", "HolderData");
+
+    EXPECT_EQ(QueryValue(newPath, "SELECT HolderName || ' ' || (Photo IS NULL) FROM HolderData WHERE HolderNo = '0042'"),
+              "Ann 1");
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nHolderData: 1 photo not converted; first: holder 0042: photo "
+                              "face.jpg: cannot load picture face.jpg\n\n",
+                              0),
+              0u)
+        << BoxText();
+    EXPECT_EQ(AccountLine(*Account("HolderData")),
+              "2 rows read from the old database: 2 written (2 appended, 0 updated), 0 passed over, 0 not "
+              "converted; 1 written without their photo");
+
+    // The same run in traditional Chinese.
+    window.btnBIG5Click();
+    fixtures::PointWindowAt(window, oldPath, newPath);
+    fixtures::TickOnly(window, {"HolderData"});
+    window.btnExchang->click();
+    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：holder 0042: photo face.jpg: "
+                              "cannot load picture face.jpg\n\n",
+                              0),
+              0u)
+        << BoxText();
+}
+
+// A controller that could not be written keeps its doors, settings and
+// events out of the new database: the box names them beside it.
+TEST_F(RunAccount, WhatAFailedRowKeptOutIsNamedBesideIt) {
+    const std::string longName(41, 'N');
+    oldPath = folder.CreateOld(
+        Controller(1, "KV480X", 1) +
+        "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) VALUES (2, '" +
+        longName + "', 'KV480Y', 1);"
+        "INSERT INTO CRTimerData VALUES (1, 1, '08:00', '17:00', 'Day');"
+        "INSERT INTO CRTimerData VALUES (2, 2, '09:00', '18:00', 'Late');"
+        "INSERT INTO CRTimerData VALUES (2, 3, '10:00', '19:00', 'Later');");
+    newPath = folder.CreateNew();
+    folder.CreateTemplate();
+    fixtures::PointWindowAt(window, oldPath, newPath);
+    fixtures::TickOnly(window, {"DeviceUnit", "Timer"});
+    window.btnExchang->click();
+
+    EXPECT_EQ(BoxText().substr(0, BoxText().find("\n\nThe log")),
+              "Rows not converted:\n\n"
+              "DeviceUnit: 1 not converted; first: controller 2: field DeviceName of DeviceUnit holds at most 40 "
+              "characters; the text has 41 characters\n\n"
+              "Passed over because the new database lacks their controller, door, holder or card:\n\n"
+              "DoorUnit: controller not in the new database: 4\n"
+              "Timer: controller not in the new database: 2");
+}
+
+}  // namespace
