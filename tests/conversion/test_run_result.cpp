@@ -250,6 +250,22 @@ TEST_F(RunResult, TemplateRowsRefusedAreCountedForTheirTable) {
     EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(GroupName) FROM CameraGroup"), "Front,Yard");
 }
 
+// A new database of an earlier release without the template beside it: the
+// table it lacks fails, and the box says where the template was looked for.
+TEST_F(RunResult, AMissingTemplateIsNamedWhenATableFails) {
+    window.btnBIG5Click();
+    Convert("", "DROP TABLE ModuleUnit;", {"ModuleUnit"});
+    window.btnEngClick();
+
+    const std::string text = BoxText();
+    EXPECT_EQ(text.rfind("下列資料表未轉換：\n\n模組資料 (ModuleUnit)：", 0), 0u) << text;
+    EXPECT_NE(text.find("no such table: ModuleUnit"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\n找不到範本資料庫，新資料庫的資料表未依範本更新。\n搜尋位置：" + folder.Path("DEDuruvi.mdb") +
+                        "\n\n本次轉換的記錄檔："),
+              std::string::npos)
+        << text;
+}
+
 // A failure that cost no row is in the log only: with no event to place,
 // doors that cannot be read lose nothing.
 TEST_F(RunResult, AFailureThatCostNoRowLeavesOk) {
