@@ -324,6 +324,13 @@ void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason
 
 void ConverterLoop::CountNotConverted(long long count) { Account().notConverted += count; }
 
+void ConverterLoop::TemplateRowRefused(const std::string& where, const std::string& reason) {
+    Log(where, reason);
+    TableAccount& rows = Account();
+    if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
+    ++rows.templateRowsRefused;
+}
+
 void ConverterLoop::PhotoNotConverted(const std::string& holder, const std::string& reason) {
     TableAccount& account = Account();
     if (account.firstPhoto.empty()) account.firstPhoto = holder + ": " + reason;

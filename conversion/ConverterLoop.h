@@ -221,6 +221,9 @@ public:
     void DaySkipped(const std::string& day, const std::string& reason);
     // `count` more rows of the loop's table not converted, without a log line.
     void CountNotConverted(long long count = 1);
+    // A template row that the schema step could not copy into the loop's
+    // table: logged, and named in the run's last box beside its rows.
+    void TemplateRowRefused(const std::string& where, const std::string& reason);
     // A holder written without its photo, which could not be converted: counted
     // and, the first one, named in the run's last box (the log has its line).
     void PhotoNotConverted(const std::string& holder, const std::string& reason);

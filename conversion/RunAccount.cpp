@@ -1,10 +1,12 @@
 #include "conversion/RunAccount.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include <QStringList>
 
 #include "conversion/ConverterLoop.h"
+#include "conversion/ConverterTable.h"
 #include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
@@ -71,7 +73,7 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 // One line of a table whose rows were given up one by one.
 QString NotConvertedLine(const TableAccount& rows) {
-    QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted);
+    QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted + rows.templateRowsRefused);
     if (rows.daysSkipped > 0) {
         QStringList days;
         for (const std::string& day : rows.skippedDays) days << FromUtf8(day);
@@ -116,12 +118,37 @@ std::string AccountLine(const TableAccount& account) {
     line += ", " + std::to_string(account.notConverted) + " not converted";
     if (account.photosNotConverted > 0)
         line += "; " + std::to_string(account.photosNotConverted) + " written without their photo";
+    if (account.templateRowsRefused > 0)
+        line += "; " + std::to_string(account.templateRowsRefused) + " template rows not copied";
     return line;
 }
 
+namespace {
+
+// Where a table's line stands among the closing lines: in the order a run
+// converts the tables (the schema step may have made an account earlier),
+// DoorUnit right after the device converter that fills it.
+std::size_t ConversionPosition(const std::string& table) {
+    const std::string& converted = table == "DoorUnit" ? std::string("DeviceUnit") : table;
+    std::size_t position = 0;
+    for (const ConverterEntry& entry : kConverters) {
+        if (converted == entry.tableName) break;
+        ++position;
+    }
+    return 2 * position + (table == "DoorUnit" ? 1 : 0);
+}
+
+}  // namespace
+
 void LogAccounts(const TfrmMain& form) {
-    for (const TableAccount& account : form.Accounts) {
-        if (!account.counted) continue;
+    std::vector<const TableAccount*> accounts;
+    for (const TableAccount& account : form.Accounts)
+        if (account.counted) accounts.push_back(&account);
+    std::stable_sort(accounts.begin(), accounts.end(), [](const TableAccount* a, const TableAccount* b) {
+        return ConversionPosition(a->table) < ConversionPosition(b->table);
+    });
+    for (const TableAccount* entry : accounts) {
+        const TableAccount& account = *entry;
         std::string line = AccountLine(account);
         for (const auto& [table, reason] : form.FailedTables)
             if (table == account.table) line += "; stopped: " + ShortReason(reason);
@@ -144,7 +171,7 @@ QString RowsNotConvertedSection(const TfrmMain& form) {
     QString text = ProgramText(PT::RowsNotConverted) + QLatin1Char('\n');
     bool rowsFailed = false;
     for (const TableAccount& rows : form.Accounts) {
-        const bool failed = rows.notConverted > 0 || rows.daysSkipped > 0;
+        const bool failed = rows.notConverted > 0 || rows.daysSkipped > 0 || rows.templateRowsRefused > 0;
         rowsFailed |= failed;
         // A failure that cost no row (a reader table of the access log that
         // no event needed) is in the log only.

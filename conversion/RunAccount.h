@@ -56,13 +56,18 @@ struct TableAccount {
     std::string firstReason;
     std::vector<std::string> skippedDays;   // the first few access-log days that could not be read
     long long daysSkipped = 0;
+    // Template rows that the schema step could not copy into the table; not
+    // rows of the old database, so outside what was read.
+    long long templateRowsRefused = 0;
     // Holders written without the photo that could not be converted.
     long long photosNotConverted = 0;
     std::string firstPhoto;
 
     long long PassedOver() const;
     // Work failed for some of it: the run's last box names it.
-    bool Lost() const { return notConverted > 0 || daysSkipped > 0 || photosNotConverted > 0; }
+    bool Lost() const {
+        return notConverted > 0 || daysSkipped > 0 || photosNotConverted > 0 || templateRowsRefused > 0;
+    }
 };
 
 // The account of `table` in the run under way, made on first use.

@@ -252,8 +252,8 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                 } catch (...) {
                     // Named by its first column, the template table's key.
                     const db::Field& key = templateQuery.Fields(0);
-                    copy.RowsFailed("template row " + key.FieldName() + " " + key.AsString() + " not copied",
-                                    CurrentExceptionText());
+                    copy.TemplateRowRefused("template row " + key.FieldName() + " " + key.AsString() + " not copied",
+                                   CurrentExceptionText());
                     if (destinationQuery.GetState() == db::DataSet::State::Insert)
                         destinationQuery.Cancel();
                 }

@@ -372,3 +372,28 @@ TEST_F(RunResult, WithoutALogFileTheBoxNamesNone) {
 }
 
 }  // namespace
+
+// A table that the schema step created and then converted: the template rows
+// it refused are named beside its rows, and its closing line still adds up
+// to the rows read from the old database.
+TEST_F(RunResult, TemplateRowsRefusedStayOutOfTheRowsRead) {
+    folder.CreateTemplate("DROP TABLE UserData;"
+                          "CREATE TABLE UserData (UserID VARCHAR(20), UserName VARCHAR(40),"
+                          " UserPassword VARCHAR(20), Supervisor SMALLINT);"
+                          "INSERT INTO UserData VALUES ('t1', 'Template', 'p', 1);"
+                          "INSERT INTO UserData VALUES ('t2', 'Template', 'p', 'yes');");
+    testing::internal::CaptureStderr();
+    Convert("INSERT INTO UserRightsData VALUES ('u1', 'Operator', 'p');", "DROP TABLE UserData;",
+            {"UserData"});
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nUserData: 1 not converted; first: template row UserID t2 not "
+                              "copied: ",
+                              0),
+              0u);
+    EXPECT_NE(log.find("UserData: account: 1 rows read from the old database: 1 written (1 appended, 0 updated), "
+                       "0 passed over, 0 not converted; 1 template rows not copied"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(UserID) FROM UserData"), "t1,u1");
+}
