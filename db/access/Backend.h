@@ -27,6 +27,11 @@ struct ColumnInfo {
                                // size then counts bytes of it
     bool padIgnored = false;   // trailing blanks do not count when text is compared
     bool unicodeCase = false;  // with noCase: every letter is folded, not only A-Z
+    // A primary-key column whose key compares values by another collation
+    // than the column does (SQLite: PRIMARY KEY (c COLLATE NOCASE) on a
+    // column of its own collation): the column's comparison may then find
+    // more than the one row.
+    bool keyCollatedOtherwise = false;
 };
 
 struct IndexInfo {

@@ -86,7 +86,6 @@ private:
     static constexpr size_t kForwardRows = 1000;
     static constexpr size_t kSnapshotRows = 256;
     static constexpr size_t kSnapshotRowsWithLargeValues = 16;
-    bool KeyValuesHeld(const std::vector<Variant>& values) const;
 
     Connection* connection_ = nullptr;
     std::unique_ptr<RowCursor> cursor_;   // while reading forward

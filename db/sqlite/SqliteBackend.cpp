@@ -682,11 +682,12 @@ bool SqliteBackend::StoresAsGiven(const std::string& table) {
 
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     // A statement that may change the schema: what is known of tables goes.
-    if (!storesAsGiven_.empty() || !keyColumns_.empty()) {
+    if (!storesAsGiven_.empty() || !keyColumns_.empty() || !keysCollatedOtherwise_.empty()) {
         SqlReader word(sql);
         if (word.Keyword("CREATE") || word.Keyword("ALTER") || word.Keyword("DROP")) {
             storesAsGiven_.clear();
             keyColumns_.clear();
+            keysCollatedOtherwise_.clear();
         }
     }
     ticker_.Start();
@@ -811,6 +812,45 @@ std::vector<std::string> SqliteBackend::KeyColumns(const std::string& table) {
     for (const auto& row : rows.rows) names.push_back(row[0].toString());
     keyColumns_.emplace(table, names);
     return names;
+}
+
+void SqliteBackend::DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) {
+    // Only a snapshot that may be written lets go of large values by its key.
+    if (ReadOnly()) return;
+    // Asked at every open of a query on the table, as the key is.
+    auto known = keysCollatedOtherwise_.find(table);
+    if (known == keysCollatedOtherwise_.end()) {
+        std::vector<std::string> names;
+        // The collation of each column of the primary key's index (none for
+        // an INTEGER PRIMARY KEY, which is the row id), beside the column's own.
+        RowSet rows;
+        try {
+            rows = Select(
+                "SELECT x.name, x.coll FROM pragma_index_list(?1) AS l, pragma_index_xinfo(l.name) AS x "
+                "WHERE l.origin = 'pk' AND x.key = 1 AND x.cid >= 0",
+                {{"", table}});
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const RowsLostError&) {
+            throw;
+        } catch (const DbError&) {
+            // Not known: every column is taken for one the key compares otherwise.
+            for (const ColumnInfo& c : columns) names.push_back(c.name);
+        }
+        for (const auto& row : rows.rows) {
+            const std::string column = row[0].toString();
+            const std::string keyCollation = row[1].toString();
+            const char* collation = nullptr;
+            if (sqlite3_table_column_metadata(db_, nullptr, table.c_str(), column.c_str(), nullptr, &collation,
+                                              nullptr, nullptr, nullptr) != SQLITE_OK ||
+                !collation || sqlite3_stricmp(collation, keyCollation.c_str()) != 0)
+                names.push_back(column);
+        }
+        known = keysCollatedOtherwise_.emplace(table, std::move(names)).first;
+    }
+    for (ColumnInfo& c : columns)
+        for (const std::string& name : known->second)
+            if (sqlite3_stricmp(c.name.c_str(), name.c_str()) == 0) c.keyCollatedOtherwise = true;
 }
 
 Variant SqliteBackend::LastInsertId() {

@@ -43,6 +43,9 @@ public:
     std::vector<std::string> IndexNames() override;
     std::vector<IndexInfo> Indexes() override;
     std::vector<std::string> KeyColumns(const std::string& table) override;
+    // Marks the key columns that the primary key compares by another
+    // collation than the column's own.
+    void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override;
     std::string RowIdColumn() const override { return "rowid"; }
     Variant LastInsertId() override;
     // A table with no default, no row-id alias, no hidden or generated
@@ -158,6 +161,7 @@ private:
     // What is known of each table, until a statement changes the schema.
     std::unordered_map<std::string, bool> storesAsGiven_;
     std::unordered_map<std::string, std::vector<std::string>> keyColumns_;
+    std::unordered_map<std::string, std::vector<std::string>> keysCollatedOtherwise_;
     // The columns of a kept statement, with their declared types as SQLite gives them.
     struct CachedColumns {
         std::vector<ColumnInfo> columns;
