@@ -179,6 +179,14 @@ public:
     // Makes every posted row durable; called before a run ends, a Cancel, a close.
     // Raises RowsLostError when rows posted earlier are lost.
     virtual void Commit() {}
+    // Makes the database's own file hold every row committed so far, so that
+    // a copy of the file alone is the whole database (SQLite: its
+    // write-ahead log copied in and the file back to a rollback journal);
+    // rows not yet committed are committed first. The connection stays open
+    // and may still write. Nothing for a backend without such a file. Raises
+    // DbError when other programs keep it from being done within a short
+    // wait; the rows then stay safe beside the file.
+    virtual void MakeFileComplete() {}
     // Why rows posted earlier were lost on this connection (RowsLostError);
     // "" while every posted row is safe.
     virtual std::string RowsLost() const { return {}; }

@@ -880,6 +880,64 @@ void SqliteBackend::Checkpoint() {
         copy();
 }
 
+void SqliteBackend::MakeFileComplete() {
+    Commit();
+    if (!batching_) return;   // in memory, or read only: nothing beside the file
+    const auto wait = lockedOut_ ? std::chrono::milliseconds(0)
+                                 : std::min(lockWait_, std::chrono::milliseconds(kCompleteWaitMs));
+    const auto start = std::chrono::steady_clock::now();
+    // Each try fails at once where another program is in the way; the loop
+    // waits between tries, the caller ticking.
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    struct RestoreBusy {
+        SqliteBackend& self;
+        ~RestoreBusy() { sqlite3_busy_handler(self.db_, &SqliteBackend::Busy, &self); }
+    } restore{*this};
+    ticker_.Start();
+    bool copied = false;
+    std::string reason;
+    for (;;) {
+        if (!copied) {
+            int logged = -1, done = -1;
+            int rc = SQLITE_OK;
+            const auto copy = [&] {
+                rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
+            };
+            if (ticker_.Active())
+                RunWhileTicking(ticker_, copy, {}, path_);
+            else
+                copy();
+            // A log that could not be emptied (another program writes) may
+            // still have been copied whole.
+            copied = rc == SQLITE_OK || ((rc & 0xFF) == SQLITE_BUSY && logged >= 0 && logged == done);
+            if (!copied) reason = sqlite3_errmsg(db_);
+        }
+        if (copied) {
+            // Refused while another connection has the file open.
+            std::string mode;
+            sqlite3_exec(
+                db_, "PRAGMA journal_mode=DELETE",
+                [](void* out, int n, char** values, char**) {
+                    if (n > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+                    return 0;
+                },
+                &mode, nullptr);
+            if (AsciiLower(mode) == "delete") {
+                sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+                return;
+            }
+        }
+        if (std::chrono::steady_clock::now() - start >= wait) break;
+        ticker_.Tick();
+        std::this_thread::sleep_for(kWaitTick);
+    }
+    // Copied whole, and kept in WAL mode by another program that has the
+    // file open: the file alone holds every row.
+    if (copied) return;
+    throw DbError("cannot copy the write-ahead log of " + path_ + " into the file: " + reason +
+                  " (another program is reading it); its rows are safe in the log beside it");
+}
+
 void SqliteBackend::CommitBatch() {
     if (!inBatch_) return;
     inBatch_ = false;

@@ -56,6 +56,15 @@ public:
                  std::vector<Variant>& row) override;
     bool ReadOnly() const override { return !writable_; }
     void Commit() override;
+    // A file written in WAL mode: the log copied in and the file back to a
+    // rollback journal; later writes keep to the rollback journal. Another
+    // program's reader that keeps the log from being copied is waited for
+    // up to kCompleteWaitMs (no longer than a lock is, and not at all once
+    // a lock's wait ran out). A file whose log was copied whole stays in
+    // WAL mode, without raising, while another program has it open. A later
+    // write goes through the rollback journal, synced whole.
+    void MakeFileComplete() override;
+    static constexpr int kCompleteWaitMs = 2000;
     std::string RowsLost() const override { return rowsLost_; }
     std::string Describe() const override { return path_; }
     // The handler runs from SQLite's progress callback on the calling thread;

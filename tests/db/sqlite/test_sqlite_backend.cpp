@@ -320,6 +320,57 @@ TEST(SqliteWrite, AfterItsLastConnectionTheFileIsWholeOnItsOwn) {
     EXPECT_EQ(fixtures::QueryValue(path, "PRAGMA journal_mode"), "delete");
 }
 
+// While the connection stays open its file is made whole on its own: a copy
+// of the file alone holds every posted row. Another program that has the file
+// open keeps it in WAL mode, with the log copied in; one that reads an older
+// state keeps the log from being copied: after a short wait that is named,
+// and the rows stay safe beside the file. The connection writes on after.
+TEST(SqliteWrite, WhileOpenTheFileIsMadeWholeForACopyOfItAlone) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT PRIMARY KEY)"});
+    const auto copyAlone = [&] {
+        const std::string copy = files.Path("copy.mdb");
+        for (const char* part : {"", "-wal", "-shm"}) std::filesystem::remove(copy + part);
+        std::filesystem::copy_file(path, copy);
+        return fixtures::QueryValue(copy, "SELECT group_concat(a) FROM T");
+    };
+    db::Connection conn;
+    OpenWritable(conn, path);
+    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(300);
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM T ");
+    q.Open();
+    const auto post = [&](int a) {
+        q.Append();
+        q.FieldByName("a").SetAsInteger(a);
+        q.Post();
+    };
+    {
+        OtherProgram open(path, {"SELECT count(*) FROM T"});
+        post(1);
+        conn.MakeFileComplete();
+        EXPECT_EQ(copyAlone(), "1");
+        EXPECT_EQ(fixtures::QueryValue(path, "PRAGMA journal_mode"), "wal");
+        OtherProgram reader(path, {"BEGIN", "SELECT count(*) FROM T"});
+        post(2);
+        try {
+            conn.MakeFileComplete();
+            ADD_FAILURE() << "the log was copied past a reader";
+        } catch (const db::DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("another program is reading it"), std::string::npos) << e.what();
+        }
+    }
+    conn.MakeFileComplete();
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(fixtures::QueryValue(path, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(copyAlone(), "1,2");
+    post(3);
+    q.Close();
+    EXPECT_EQ(copyAlone(), "1,2,3");
+    conn.Close();
+}
+
 // Rows are committed in batches; a program that dies keeps every row that
 // was committed, and the file stays sound.
 TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
