@@ -205,6 +205,11 @@ bool Query::FetchMore(std::vector<std::vector<Variant>>& rows) {
     return false;
 }
 
+bool Query::KeyMayFindOthers() const {
+    return std::any_of(keyColumns_.begin(), keyColumns_.end(),
+                       [&](int c) { return columns_[c].keyCollatedOtherwise; });
+}
+
 bool Query::CanReadAgain(int, const std::vector<Variant>& values) const {
     return KeyFindsRowAgain(columns_, keyColumns_, values);
 }
@@ -350,10 +355,12 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
     }
     const std::string table = backend.QuoteIdentifier(table_);
     std::string where = RowCondition(row, original, params, targets);
-    const bool byValues = keyColumns_.empty() && !byRowId_;
+    // Neither key nor row id, or a key whose columns compare otherwise than
+    // the key (more than one row may then hold its values): the row is
+    // changed only where exactly one row holds them, which the same
+    // statement makes sure of.
+    const bool byValues = (keyColumns_.empty() && !byRowId_) || KeyMayFindOthers();
     if (byValues) {
-        // Neither key nor row id: the row is changed only where exactly one
-        // row holds its values, which the same statement makes sure of.
         const long setCount = static_cast<long>(std::count(changed.begin(), changed.end(), true));
         const Params whereParams(params.begin() + setCount, params.end());
         const ParamColumns whereTargets(targets.begin() + setCount, targets.end());
@@ -515,7 +522,7 @@ void Query::ApplyDelete(int row, const std::vector<Variant>& values) {
     ParamColumns targets;
     const std::string where = RowCondition(row, values, params, targets);
     const std::string table = backend.QuoteIdentifier(table_);
-    if (keyColumns_.empty() && !byRowId_) {
+    if ((keyColumns_.empty() && !byRowId_) || KeyMayFindOthers()) {
         const RowSet count = backend.SelectFor("SELECT COUNT(*) FROM " + table + where, params, targets);
         const std::string n = count.rows.empty() ? "0" : count.rows[0][0].toString();
         if (n != "1") throw DbError("cannot delete from " + table_ + ": " + n + " rows hold the values of the row");

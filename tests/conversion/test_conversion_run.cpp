@@ -457,7 +457,9 @@ TEST_F(ConversionRun, TheNewDatabaseCopiedAloneWhileTheLastBoxIsUpHoldsEveryRow)
         Convert();
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text == "OK!!", !locked) << boxes.boxes[0].text.toStdString();
-        if (!locked) EXPECT_FALSE(logAtBox);
+        if (!locked) {
+            EXPECT_FALSE(logAtBox);
+        }
         EXPECT_EQ(copied, locked ? "1,2,3;" : "1,2,3;100,101");
         EXPECT_EQ(QueryValue(newPath, rows), copied);
     }

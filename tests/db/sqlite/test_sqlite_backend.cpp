@@ -371,6 +371,35 @@ TEST(SqliteWrite, WhileOpenTheFileIsMadeWholeForACopyOfItAlone) {
     conn.Close();
 }
 
+// A key that compares otherwise than its column ('a' and 'A' two keys, one
+// value to the column): a change or delete that would reach both rows is
+// refused and changes neither; a row that its values find alone is changed.
+TEST(SqliteWrite, AKeyCollatedOtherwiseThanItsColumnChangesOnlyItsOwnRow) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile(
+        {"CREATE TABLE T (No VARCHAR(10) COLLATE NOCASE, Name VARCHAR(10), PRIMARY KEY (No COLLATE BINARY))",
+         "INSERT INTO T VALUES ('a', 'x'), ('A', 'y'), ('b', 'z')"});
+    db::Connection conn;
+    OpenWritable(conn, path);
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM T ");
+    q.Open();
+    q.MoveTo(0);
+    q.Edit();
+    q.FieldByName("Name").SetAsString("w");
+    EXPECT_THROW(q.Post(), db::DbError);
+    q.MoveTo(0);
+    EXPECT_THROW(q.Delete(), db::DbError);
+    q.MoveTo(2);
+    q.Edit();
+    q.FieldByName("Name").SetAsString("w");
+    q.Post();
+    q.Close();
+    conn.Close();
+    EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(No || '=' || Name) FROM T"), "a=x,A=y,b=w");
+}
+
 // Rows are committed in batches; a program that dies keeps every row that
 // was committed, and the file stays sound.
 TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
