@@ -81,6 +81,18 @@ QString TemplateNote(const TfrmMain& form) {
     return ProgramText(exists ? PT::TemplateNotOpened : PT::TemplateNotFound).arg(FromUtf8(path));
 }
 
+// Before the run's last box: the new database's file holds every row on its
+// own, so that the operator may copy it alone while the box is up (the
+// connections stay open until the box is dismissed). Where another program
+// keeps it from being so, its rows stay safe beside it; that is logged.
+void CompleteNewDatabaseFile(TfrmMain& form) {
+    try {
+        form.adoDestination1.MakeFileComplete();
+    } catch (...) {
+        LogSwallowed("new database", "making its file complete before the last box", CurrentExceptionText());
+    }
+}
+
 // Everything that comes before the run's last box, whichever box that is:
 // the progress window freed, and the log closed by the account of every
 // table converted (once, whichever box comes).
@@ -158,6 +170,7 @@ void TfrmMain::btnExchangClick() {
         bool stopShown = false;
         bool accountLogged = false;
         auto stopped = [&](const QString& why) {
+            if (!stopShown) CompleteNewDatabaseFile(*this);
             BeforeLastBox(*this, accountLogged);
             if (stopShown) return;
             stopShown = true;
@@ -249,6 +262,7 @@ void TfrmMain::btnExchangClick() {
 
                     table = "holder clean-up";
                     FixHolderDefaults();
+                    CompleteNewDatabaseFile(*this);
                     StopIfRowsLost(adoDestination1);
                     table = "run";
                     cdsTable.First();

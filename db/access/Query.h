@@ -79,6 +79,9 @@ private:
     std::string KeyCondition(const Backend& backend, const std::vector<Variant>& values, Params& params,
                              ParamColumns& targets) const;
     Backend& Writer();
+    // A key column that the key compares otherwise than the column does:
+    // the key's values may then find other rows too.
+    bool KeyMayFindOthers() const;
     void Release();   // lets go of the snapshot and what was learnt of its table
 
     // Rows fetched at a time when reading forward, and when a snapshot is
@@ -86,7 +89,6 @@ private:
     static constexpr size_t kForwardRows = 1000;
     static constexpr size_t kSnapshotRows = 256;
     static constexpr size_t kSnapshotRowsWithLargeValues = 16;
-    bool KeyValuesHeld(const std::vector<Variant>& values) const;
 
     Connection* connection_ = nullptr;
     std::unique_ptr<RowCursor> cursor_;   // while reading forward
