@@ -110,6 +110,14 @@ void Query::Open() {
 
     std::vector<std::string> keys;
     if (!table_.empty() && !forward_) keys = backend.KeyColumns(table_);
+    // What the table declares comes before its rows: a server without
+    // multiple active result sets takes no other statement while rows of a
+    // result are pending.
+    const std::vector<ColumnInfo> declared =
+        table_.empty() ? std::vector<ColumnInfo>() : backend.DeclaredColumns(table_);
+    // Large values that a snapshot would not hold are not read at all, only
+    // their sizes, where the server can give them.
+    const std::vector<int> sized = forward_ ? std::vector<int>() : SizedOnly(backend, declared, keys);
     std::unique_ptr<RowCursor> cursor;
     if (!forward_ && !table_.empty() && keys.empty() && !backend.RowIdColumn().empty() && !backend.ReadOnly()) {
         // No primary key: read each row's hidden row id with it, so that an
@@ -130,10 +138,25 @@ void Query::Open() {
         }
     }
     const long long counted = forward_ ? backend.CountRows(sql, params_) : -1;
+    if (!cursor && !sized.empty()) {
+        SqlReader text(sql);
+        text.Keyword("SELECT");
+        text.Char('*');   // SingleTable found them
+        std::string list;
+        for (size_t c = 0; c < declared.size(); ++c) {
+            const std::string name = backend.QuoteIdentifier(declared[c].name);
+            const bool size = std::find(sized.begin(), sized.end(), static_cast<int>(c)) != sized.end();
+            list += (c ? ", " : "") + (size ? backend.SizeOf(name) + " AS " + name : name);
+        }
+        cursor = backend.OpenCursor("SELECT " + list + sql.substr(text.Pos()), params_);
+        if (cursor->Columns().size() != declared.size())
+            throw DbError("cannot open " + table_ + ": its columns are not those its declaration lists");
+    }
     if (!cursor) cursor = backend.OpenCursor(sql, params_);
     RowSet rows;
     rows.columns = cursor->Columns();
     if (byRowId_) rows.columns.erase(rows.columns.begin());
+    for (int c : sized) rows.columns[c] = declared[c];   // sizes in place of the values
     if (!table_.empty()) backend.DescribeColumns(table_, rows.columns);
 
     for (const auto& declared : declared_) {
@@ -175,17 +198,26 @@ void Query::Open() {
         for (size_t c = 0; c < rows.columns.size(); ++c)
             if (isLarge(rows.columns[c])) lazy.push_back(static_cast<int>(c));
     }
+    if (std::any_of(sized.begin(), sized.end(),
+                    [&](int c) { return std::find(lazy.begin(), lazy.end(), c) == lazy.end(); }))
+        throw DbError("cannot open " + table_ + ": a large value left out could not be read again");
     std::vector<bool> dropped;
     RowStore held;
     std::vector<std::vector<Variant>> batch;
-    while (cursor->Fetch(batch, lazy.empty() ? kSnapshotRows : kSnapshotRowsWithLargeValues)) {
+    // Where only sizes are read, the rows of a fetch are small.
+    const size_t perFetch = lazy.empty() || !sized.empty() ? kSnapshotRows : kSnapshotRowsWithLargeValues;
+    while (cursor->Fetch(batch, perFetch)) {
         for (auto& row : batch) {
             if (byRowId_) {
                 rowIds_.push_back(RowIdOf(row.front()));
                 row.erase(row.begin());
             }
-            if (!lazy.empty())
-                dropped.push_back(CanReadAgain(static_cast<int>(held.size()), row) && DropLarge(row, lazy));
+            bool leftOut = false;
+            for (int c : sized) leftOut |= SizeInPlaceOfValue(rows.columns[c], row[c]);
+            if (!lazy.empty()) {
+                const bool large = CanReadAgain(static_cast<int>(held.size()), row) && DropLarge(row, lazy);
+                dropped.push_back(large || leftOut);
+            }
             held.Append(std::move(row));
         }
         batch.clear();
@@ -194,6 +226,36 @@ void Query::Open() {
     Load(std::move(rows.columns), std::move(held));
     lazyColumns_ = std::move(lazy);
     dropped_ = std::move(dropped);
+}
+
+std::vector<int> Query::SizedOnly(const Backend& backend, const std::vector<ColumnInfo>& declared,
+                                  const std::vector<std::string>& keys) const {
+    std::vector<int> sized;
+    if (table_.empty() || keys.empty() || backend.ReadOnly() || backend.SizeOf("x").empty()) return sized;
+    // A row is found again by its key only where the key reads back as it
+    // is stored: whole numbers and text.
+    for (const std::string& key : keys) {
+        const auto found = std::find_if(declared.begin(), declared.end(),
+                                        [&](const ColumnInfo& c) { return AsciiLower(c.name) == AsciiLower(key); });
+        if (found == declared.end()) return sized;
+        const FieldType t = found->type;
+        if (t != FieldType::SmallInt && t != FieldType::Integer && t != FieldType::AutoInc && t != FieldType::String)
+            return sized;
+    }
+    for (size_t c = 0; c < declared.size(); ++c)
+        if (declared[c].type == FieldType::Blob || declared[c].type == FieldType::Memo)
+            sized.push_back(static_cast<int>(c));
+    return sized;
+}
+
+bool Query::SizeInPlaceOfValue(const ColumnInfo& column, Variant& value) {
+    if (value.isNull()) return false;
+    if (value.kind() == Variant::Kind::Integer && value.asInt() == 0) {
+        value = column.type == FieldType::Blob ? Variant(Blob{}) : Variant(std::string());
+        return false;
+    }
+    value = Variant();
+    return true;
 }
 
 bool Query::FetchMore(std::vector<std::vector<Variant>>& rows) {

@@ -79,6 +79,14 @@ private:
     std::string KeyCondition(const Backend& backend, const std::vector<Variant>& values, Params& params,
                              ParamColumns& targets) const;
     Backend& Writer();
+    // The columns of `declared` (the table's, in order) whose values a
+    // snapshot need not read: large values, where the rows are found again by
+    // `keys` and the backend can give the sizes of values instead.
+    std::vector<int> SizedOnly(const Backend& backend, const std::vector<ColumnInfo>& declared,
+                               const std::vector<std::string>& keys) const;
+    // A value's size read in its place: an empty value stands for itself
+    // (false); another is left out, NULL in its place (true).
+    static bool SizeInPlaceOfValue(const ColumnInfo& column, Variant& value);
     void Release();   // lets go of the snapshot and what was learnt of its table
 
     // Rows fetched at a time when reading forward, and when a snapshot is
