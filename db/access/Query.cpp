@@ -395,13 +395,36 @@ std::string Query::RowCondition(int row, const std::vector<Variant>& original, P
             add(backend.RowIdColumn(), Variant(rowIds_[row]), nullptr);
     } else {
         // Neither key nor row id: the row is the one holding all its values.
-        for (size_t c = 0; c < columns_.size(); ++c) {
-            const FieldType t = columns_[c].type;
-            if (t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Float) continue;
-            add(backend.QuoteIdentifier(columns_[c].name), original[c], &columns_[c]);
+        return ValuesCondition(backend, original, nullptr, params, targets);
+    }
+    return where;
+}
+
+std::string Query::ValuesCondition(const Backend& backend, const std::vector<Variant>& values,
+                                   const std::vector<bool>* only, Params& params, ParamColumns& targets) const {
+    std::string where;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const FieldType t = columns_[c].type;
+        if ((only && !(*only)[c]) || t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Float) continue;
+        where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name);
+        if (values[c].isNull()) {
+            where += " IS NULL";
+        } else {
+            where += " = ?";
+            params.emplace_back("", values[c]);
+            targets.push_back(&columns_[c]);
         }
     }
     return where;
+}
+
+void Query::OnlyOneRow(const std::string& table, std::string& where, Params& params, ParamColumns& targets,
+                       size_t first) {
+    const Params whereParams(params.begin() + static_cast<long>(first), params.end());
+    const ParamColumns whereTargets(targets.begin() + static_cast<long>(first), targets.end());
+    where += (where.empty() ? " WHERE " : " AND ") + ("(SELECT COUNT(*) FROM " + table + where + ") = 1");
+    params.insert(params.end(), whereParams.begin(), whereParams.end());
+    targets.insert(targets.end(), whereTargets.begin(), whereTargets.end());
 }
 
 void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vector<Variant>& values,
@@ -422,12 +445,7 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
     if (byValues) {
         // Neither key nor row id: the row is changed only where exactly one
         // row holds its values, which the same statement makes sure of.
-        const long setCount = static_cast<long>(std::count(changed.begin(), changed.end(), true));
-        const Params whereParams(params.begin() + setCount, params.end());
-        const ParamColumns whereTargets(targets.begin() + setCount, targets.end());
-        where += (where.empty() ? " WHERE " : " AND ") + ("(SELECT COUNT(*) FROM " + table + where + ") = 1");
-        params.insert(params.end(), whereParams.begin(), whereParams.end());
-        targets.insert(targets.end(), whereTargets.begin(), whereTargets.end());
+        OnlyOneRow(table, where, params, targets, static_cast<size_t>(std::count(changed.begin(), changed.end(), true)));
     }
     // Where the server may change the row (a trigger, a default), it is read
     // back by its key in the same request; as for an insert, not by a
@@ -462,6 +480,17 @@ std::string Query::KeyCondition(const Backend& backend, const std::vector<Varian
         params.emplace_back("", values[c]);
         targets.push_back(&columns_[c]);
     }
+    return where;
+}
+
+std::string Query::InsertedRowCondition(const Backend& backend, const std::string& table,
+                                        const std::vector<Variant>& values, const std::vector<bool>& changed,
+                                        Params& params, ParamColumns& targets) const {
+    if (!keyColumns_.empty() || byRowId_) return KeyCondition(backend, values, params, targets);
+    // Neither key nor row id: the row holding the values that were set,
+    // where exactly one row holds them.
+    std::string where = ValuesCondition(backend, values, &changed, params, targets);
+    if (!where.empty()) OnlyOneRow(table, where, params, targets, 0);
     return where;
 }
 
@@ -500,7 +529,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         if (identity != columns_.end() && !backend.InsertedIdentity().empty())
             readWhere = " WHERE " + backend.QuoteIdentifier(identity->name) + " = " + backend.InsertedIdentity();
         else
-            readWhere = KeyCondition(backend, values, readParams, readTargets);
+            readWhere = InsertedRowCondition(backend, table, values, changed, readParams, readTargets);
     }
     // The row's values are lent to the statement and given back after it,
     // failed or not: a posted row is not copied on its way to the database.
@@ -563,7 +592,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
                 keyParams.emplace_back("", id);
                 keyTargets.push_back(&*identity);
             } else {
-                where = KeyCondition(backend, values, keyParams, keyTargets);
+                where = InsertedRowCondition(backend, table, values, changed, keyParams, keyTargets);
             }
             if (!where.empty()) {
                 RowSet stored = backend.SelectFor("SELECT * FROM " + table + where, keyParams, keyTargets);

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -354,13 +355,20 @@ TEST_F(SqlServerListener, EachParameterIsDeclaredByItsColumn) {
         for (int c = 0; c < 11; ++c) query.Fields(c).SetAsString(row[c]);
         query.Post();
     }
-    std::set<std::string> declarations;
+    // The INSERT is the same text each time; the row read back after it
+    // (no key: by the values set) says IS NULL where a value is NULL.
+    std::map<std::string, std::set<std::string>> declarations;
     for (const QJsonObject& r : server->Requests())
-        if (r.value("text").toString().startsWith("INSERT")) declarations.insert(r.value("declaration").toString().toStdString());
-    ASSERT_EQ(declarations.size(), 1u);
-    EXPECT_EQ(*declarations.begin(),
-              "@P1 NVARCHAR(40),@P2 VARCHAR(20),@P3 NVARCHAR(MAX),@P4 TINYINT,@P5 INT,@P6 BIGINT,@P7 BIT,"
-              "@P8 FLOAT,@P9 VARCHAR(23),@P10 VARCHAR(19),@P11 DATE");
+        if (r.value("text").toString().startsWith("INSERT"))
+            declarations[r.value("text").toString().toStdString()].insert(r.value("declaration").toString().toStdString());
+    const std::string inserted =
+        "@P1 NVARCHAR(40),@P2 VARCHAR(20),@P3 NVARCHAR(MAX),@P4 TINYINT,@P5 INT,@P6 BIGINT,@P7 BIT,"
+        "@P8 FLOAT,@P9 VARCHAR(23),@P10 VARCHAR(19),@P11 DATE";
+    ASSERT_FALSE(declarations.empty());
+    for (const auto& [text, declared] : declarations) {
+        ASSERT_EQ(declared.size(), 1u) << text;
+        EXPECT_EQ(declared.begin()->substr(0, inserted.size()), inserted) << text;
+    }
     const QJsonArray last = ParamsOf("INSERT");
     EXPECT_EQ(Param(last, 0).second, "Zoë 張三");
     EXPECT_TRUE(last.at(2 + 4).toObject().value("value").isNull());   // Num, a typed NULL
@@ -452,3 +460,44 @@ TEST_F(SqlServerListener, EachStatementReadsItsOwnAnswerAfterOneLeftResultsUnrea
 }
 
 }  // namespace
+
+// A row appended to a table without a key, whose catalogue shows a default,
+// is read back in the request of its INSERT by the values that were set,
+// where exactly one row holds them; a later change then finds the row by
+// what the server stored. Where the read finds no row (another row holds
+// the same values), the row keeps the values that were set.
+TEST_F(SqlServerListener, AKeylessRowWithADefaultIsReadBackByItsValues) {
+    const std::string columns = R"([{"name": "DeviceNo", "type": "int"}, {"name": "DoorNo", "type": "int"},
+        {"name": "Flag", "type": "bit"}])";
+    auto rows = [&](const std::string& values) { return R"({"rows": {"columns": )" + columns + R"(, "rows": )" + values + "}}"; };
+    const std::string notFound = R"({"match": "^UPDATE .*\\[Flag\\] IS NULL", "reply": [{"count": 0},
+        {"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[0]]}}]})";
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "read back" : "not read back");
+        Start(Script({PlainDeclarationsRule(R"([["DeviceNo", "int", null, null, 1252, 0, 0],
+                          ["DoorNo", "int", null, null, 1252, 0, 0], ["Flag", "bit", null, null, 1252, 1, 0]])"),
+                      R"({"match": "^ SELECT \\* FROM DoorUnit", "reply": [)" + rows("[]") + "]}",
+                      ChangeRule("^INSERT", "", true, 0, rows(found ? "[[7, 2, true]]" : "[]")), notFound,
+                      ChangeRule("^UPDATE", "", false)}));
+        Open(" SELECT * FROM DoorUnit ");
+        const size_t before = server->Texts().size();
+        query.Append();
+        query.FieldByName("DeviceNo").SetAsInteger(7);
+        query.FieldByName("DoorNo").SetAsInteger(2);
+        query.Post();
+        EXPECT_EQ(server->Texts().size(), before + 1);   // one request
+        const std::string insert = server->Texts().back();
+        EXPECT_NE(insert.find("SELECT * FROM [DoorUnit] WHERE [DeviceNo] = @P3 AND [DoorNo] = @P4 AND "
+                              "(SELECT COUNT(*) FROM [DoorUnit] WHERE [DeviceNo] = @P5 AND [DoorNo] = @P6) = 1"),
+                  std::string::npos)
+            << insert;
+        EXPECT_EQ(query.FieldByName("Flag").IsNull(), !found);
+        if (!found) continue;
+
+        // The listener refuses a change that looks for the row with Flag NULL.
+        query.Edit();
+        query.FieldByName("DoorNo").SetAsInteger(3);
+        EXPECT_NO_THROW(query.Post());
+        EXPECT_NE(server->Texts().back().find("[Flag] = @P"), std::string::npos) << server->Texts().back();
+    }
+}
