@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -500,4 +501,83 @@ TEST_F(SqlServerListener, AKeylessRowWithADefaultIsReadBackByItsValues) {
         EXPECT_NO_THROW(query.Post());
         EXPECT_NE(server->Texts().back().find("[Flag] = @P"), std::string::npos) << server->Texts().back();
     }
+}
+
+// A snapshot of a table with a key reads the sizes of its large values, not
+// the values: the catalogue first (no other statement can run while rows are
+// pending), then the rows; a value is read by its row's key when a field asks
+// for it, and an edit that does not ask for it costs only its own request.
+TEST_F(SqlServerListener, ASnapshotReadsTheSizesOfLargeValuesAndEachValueByItsKeyWhenAsked) {
+    const std::string photo(6000, 'a');   // 3,000 bytes, as hex
+    Start(Script({PlainDeclarationsRule(R"([["HolderNo", "varchar", "SQL_Latin1_General_CP1_CI_AS", 1252, 1252, 0, 0],
+                      ["Photo", "image", null, null, 1252, 0, 0],
+                      ["Name", "nvarchar", "SQL_Latin1_General_CP1_CI_AS", 1252, 1252, 0, 0]])"),
+                  KeyRule("HolderData", "HolderNo"),
+                  R"({"match": "^SELECT \\[HolderNo\\], DATALENGTH\\(\\[Photo\\]\\) AS \\[Photo\\], \\[Name\\] FROM HolderData ",
+                      "reply": [{"rows": {"columns": [{"name": "HolderNo", "type": "varchar", "size": 10},
+                      {"name": "Photo", "type": "int"}, {"name": "Name", "type": "nvarchar", "size": 20}],
+                      "rows": [["1", 3000, "a"], ["2", null, "b"], ["3", 0, "c"]]}}]})",
+                  R"({"match": "^SELECT \\[Photo\\] FROM \\[HolderData\\] WHERE \\[HolderNo\\] = @P1$",
+                      "reply": [{"rows": {"columns": [{"name": "Photo", "type": "image"}], "rows": [[")" + photo + R"("]]}}]})",
+                  ChangeRule("^UPDATE", "", false)}));
+    Open(" SELECT * FROM HolderData ");
+    const std::vector<std::string> opened = server->Texts();
+    const auto at = [&](const char* part) {
+        return std::find_if(opened.begin(), opened.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; }) -
+               opened.begin();
+    };
+    EXPECT_LT(at("sys.columns"), at("DATALENGTH"));
+    EXPECT_LT(at("DATALENGTH"), static_cast<long>(opened.size()));
+    EXPECT_EQ(query.FieldByName("Photo").DataType(), db::FieldType::Blob);
+    ASSERT_EQ(query.RecordCount(), 3);
+
+    // An edit of another field: one request, no photo read.
+    query.Edit();
+    query.FieldByName("Name").SetAsString("A");
+    query.Post();
+    ASSERT_EQ(server->Texts().size(), opened.size() + 1);
+    EXPECT_EQ(server->Texts().back().rfind("UPDATE", 0), 0u) << server->Texts().back();
+
+    // The photo, read when asked for, in a request of its own.
+    EXPECT_EQ(query.FieldByName("Photo").AsString(), std::string(3000, '\xaa'));
+    EXPECT_EQ(server->Texts().size(), opened.size() + 2);
+    query.Next();
+    EXPECT_TRUE(query.FieldByName("Photo").IsNull());
+    query.Next();
+    EXPECT_FALSE(query.FieldByName("Photo").IsNull());
+    EXPECT_EQ(query.FieldByName("Photo").AsString(), "");
+    EXPECT_EQ(server->Texts().size(), opened.size() + 2);   // NULL and empty values are held
+}
+
+TEST_F(SqlServerListener, ACatalogueThatCannotBeReadFailsTheOpen) {
+    Start(Script({R"({"match": "sys\\.columns", "reply": [{"error": {"number": 229,
+                      "message": "The SELECT permission was denied on the object 'columns'."}}]})",
+                  R"({"match": "SELECT \\* FROM HolderData", "reply": [{"rows": {"columns": [{"name": "HolderNo", "type": "int"}],
+                      "rows": [[1]]}}]})"}));
+    try {
+        Open(" SELECT * FROM HolderData ");
+        ADD_FAILURE() << "opened without its catalogue";
+    } catch (const db::DbError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("catalogue"), std::string::npos) << m;
+        EXPECT_NE(m.find("HolderData"), std::string::npos) << m;
+        EXPECT_NE(m.find("permission was denied"), std::string::npos) << m;
+    }
+}
+
+// Without multiple active result sets a statement cannot run while rows of
+// another are pending: the cursor then holds the rows it has left.
+TEST_F(SqlServerListener, AStatementRunsWhileACursorHasRowsPending) {
+    Start(Script({R"({"match": "SELECT many", "reply": [{"rows": {"columns": [{"name": "n", "type": "int"}],
+                      "rows": [[1], [2], [3]]}}]})",
+                  R"({"match": "SELECT other", "reply": [{"rows": {"columns": [{"name": "n", "type": "int"}], "rows": [[9]]}}]})"}));
+    db::Backend& backend = connection.backend();
+    std::unique_ptr<db::RowCursor> cursor = backend.OpenCursor("SELECT many", {});
+    std::vector<std::vector<db::Variant>> rows;
+    ASSERT_TRUE(cursor->Fetch(rows, 1));
+    EXPECT_EQ(backend.Select("SELECT other", {}).rows.at(0).at(0).asInt(), 9);
+    while (cursor->Fetch(rows, 1)) {
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][0].asInt(), 3);
 }
