@@ -581,3 +581,21 @@ TEST_F(SqlServerListener, AStatementRunsWhileACursorHasRowsPending) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2][0].asInt(), 3);
 }
+
+// A query read forward on SQL Server is counted by the server (an ORDER BY
+// has no place in the count) and its rows come as they are read.
+TEST_F(SqlServerListener, AQueryReadForwardIsCountedByTheServer) {
+    Start(Script({R"({"match": "^SELECT COUNT_BIG\\(\\*\\) FROM \\( SELECT \\* FROM IOData WHERE IODate > @P1\\s*\\n\\) AS counted$",
+                      "reply": [{"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[3]]}}]})",
+                  R"({"match": "^ SELECT \\* FROM IOData WHERE IODate > @P1 ORDER BY IODate $", "reply": [{"rows": {"columns": [
+                      {"name": "IODate", "type": "datetime"}], "rows": [["2024-01-01"], ["2024-01-02"], ["2024-01-03"]]}}]})"}));
+    query.SetForwardOnly(true);
+    query.SQL.Clear();
+    query.SQL.Add(" SELECT * FROM IOData WHERE IODate > :date1 ORDER BY IODate ");
+    query.SetParameter("date1", db::DateTime::FromParts(2020, 1, 1));
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 3);
+    int rows = 0;
+    for (; !query.Eof(); query.Next()) ++rows;
+    EXPECT_EQ(rows, 3);
+}
