@@ -2,6 +2,7 @@
 // size, the process's peak resident memory.
 #pragma once
 
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <QBuffer>
@@ -9,10 +10,15 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+
+#include "db/sqlite/SqliteBackend.h"
+#include "ui/LangText.h"
+#include "ui/MessageBox.h"
 
 namespace bench_support {
 
@@ -27,6 +33,30 @@ inline std::string ReadFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// As the program starts, without a display; before the QApplication is
+// made. SQLite is configured first, as in the program, where its first use
+// is the data layer's.
+inline void StartHeadless() {
+    db::ConfigureSqlite();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    InitLangText();
+}
+
+// Message boxes are printed, never shown.
+inline void PrintBoxes() {
+    SetMessageBoxSink([](const QString& text, const QString& title, int) {
+        std::cerr << "box: " << title.toStdString() << ": " << text.toStdString() << "\n";
+        return 1;
+    });
+}
+
+// A new folder of this run under the temporary folder.
+inline std::filesystem::path NewTemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "v2m-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) Die("cannot make a temporary folder");
+    return pattern;
 }
 
 // The SQL text of examples/schema/`name`.

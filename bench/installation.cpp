@@ -393,19 +393,11 @@ int main(int argc, char** argv) {
     if (argc > 3) sizes.controllers = std::min(99, std::max(1, std::atoi(argv[3])));
     if (argc > 4) sizes.emptyFirst = std::string(argv[4]) == "delete";
     if (argc > 5) sizes.photoKb = std::max(0, std::atoi(argv[5]));
-    // As in the program, where the first use of SQLite is the data layer's.
-    db::ConfigureSqlite();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    InitLangText();
+    StartHeadless();
     QApplication app(argc, argv);
-    SetMessageBoxSink([](const QString& text, const QString& title, int) {
-        std::cerr << "box: " << title.toStdString() << ": " << text.toStdString() << "\n";
-        return 1;
-    });
+    PrintBoxes();
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "v2m-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Db::Die("cannot make a temporary folder");
-    const std::filesystem::path dir = pattern;
+    const std::filesystem::path dir = NewTemporaryFolder();
     const std::string oldPath = (dir / "Lodex5.mdb").string();
     const std::string newPath = (dir / "MARDON.mdb").string();
     const std::string templatePath = (dir / "DEDuruvi.mdb").string();

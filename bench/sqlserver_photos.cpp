@@ -118,17 +118,10 @@ struct RunFigures {
 
 // Converts HolderData twice into the listener; the peak resident memory.
 long ConvertTwice(int argc, char** argv, int holders, int photoKb) {
-    db::ConfigureSqlite();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    InitLangText();
+    StartHeadless();
     QApplication app(argc, argv);
-    SetMessageBoxSink([](const QString& text, const QString& title, int) {
-        std::cerr << "box: " << title.toStdString() << ": " << text.toStdString() << "\n";
-        return 1;
-    });
-    std::string pattern = (std::filesystem::temp_directory_path() / "v2m-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Die("cannot make a temporary folder");
-    const std::filesystem::path dir = pattern;
+    PrintBoxes();
+    const std::filesystem::path dir = NewTemporaryFolder();
     const std::string photo = (dir / "holder.jpg").string();
     {
         const QByteArray bytes = PhotoBytes(photoKb);
