@@ -81,6 +81,18 @@ std::string LogLine(const std::string& logPath) {
     return logPath.empty() ? std::string() : "\n\nThe log of this run: " + logPath;
 }
 
+// Before the run's last box: the new database's file holds every row on its
+// own, so that the operator may copy it alone while the box is up (the
+// connections stay open until the box is dismissed). Where another program
+// keeps it from being so, its rows stay safe beside it; that is logged.
+void CompleteNewDatabaseFile(TfrmMain& form) {
+    try {
+        form.adoDestination1.MakeFileComplete();
+    } catch (...) {
+        LogSwallowed("new database", "making its file complete before the last box", CurrentExceptionText());
+    }
+}
+
 void ShowRunResult(const TfrmMain& form, bool cancelled, const std::string& logPath) {
     const std::string failures = RunFailures(form, cancelled);
     if (failures.empty())
@@ -108,6 +120,7 @@ void TfrmMain::btnExchangClick() {
             FreeProgressWindow();
             if (lostShown) return;
             lostShown = true;
+            CompleteNewDatabaseFile(*this);
             // What the run had already given up is named too, and the log.
             std::string text = table + ": " + e.what();
             const std::string earlier = RunFailures(*this, false);
@@ -172,6 +185,7 @@ void TfrmMain::btnExchangClick() {
 
                     table = "holder clean-up";
                     FixHolderDefaults();
+                    CompleteNewDatabaseFile(*this);
                     StopIfRowsLost(adoDestination1);
                     table = "run";
                     cdsTable.First();

@@ -32,11 +32,22 @@ void LogSwallowed(const char* where, const char* reason) {
     std::fprintf(stderr, "table list: %s failed: %s\n", where, reason);
 }
 
-// The grid draws a cell its own way, then the window draws over it.
+// The grid draws a cell its own way, then the window draws over it. A
+// select cell is drawn as its background alone, so that only the tick or
+// the cross shows there, not the "1" or "0" under it.
 class TableGridDelegate : public QStyledItemDelegate {
 public:
     TableGridDelegate(TfrmMain& window, QObject* parent)
         : QStyledItemDelegate(parent), window_(window) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (window_.drsTable != nullptr && window_.drsTable->FieldName(index.column()) == "CheckSelect")
+            option->text.clear();
+    }
+
+public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {

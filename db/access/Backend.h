@@ -27,6 +27,11 @@ struct ColumnInfo {
                                // size then counts bytes of it
     bool padIgnored = false;   // trailing blanks do not count when text is compared
     bool unicodeCase = false;  // with noCase: every letter is folded, not only A-Z
+    // A primary-key column whose key compares values by another collation
+    // than the column does (SQLite: PRIMARY KEY (c COLLATE NOCASE) on a
+    // column of its own collation): the column's comparison may then find
+    // more than the one row.
+    bool keyCollatedOtherwise = false;
 };
 
 struct IndexInfo {
@@ -184,6 +189,14 @@ public:
     // Makes every posted row durable; called before a run ends, a Cancel, a close.
     // Raises RowsLostError when rows posted earlier are lost.
     virtual void Commit() {}
+    // Makes the database's own file hold every row committed so far, so that
+    // a copy of the file alone is the whole database (SQLite: its
+    // write-ahead log copied in and the file back to a rollback journal);
+    // rows not yet committed are committed first. The connection stays open
+    // and may still write. Nothing for a backend without such a file. Raises
+    // DbError when other programs keep it from being done within a short
+    // wait; the rows then stay safe beside the file.
+    virtual void MakeFileComplete() {}
     // Why rows posted earlier were lost on this connection (RowsLostError);
     // "" while every posted row is safe.
     virtual std::string RowsLost() const { return {}; }

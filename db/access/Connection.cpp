@@ -86,6 +86,10 @@ void Connection::Close() {
     if (failure) std::rethrow_exception(failure);
 }
 
+void Connection::MakeFileComplete() {
+    if (backend_) backend().MakeFileComplete();
+}
+
 void Connection::GetTableNames(std::vector<std::string>& names) { names = backend().TableNames(); }
 
 void Connection::OpenIndexSchema(DataSet& into) {

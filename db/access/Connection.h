@@ -38,6 +38,10 @@ public:
     // every posted row is safe (see RowsLostError).
     std::string RowsLost() const { return backend_ ? backend_->RowsLost() : std::string(); }
 
+    // Makes the database's file complete on its own while the connection
+    // stays open (see Backend::MakeFileComplete); nothing when closed.
+    void MakeFileComplete();
+
     // Table and view names, system tables excluded, in the engine's order.
     void GetTableNames(std::vector<std::string>& names);
     // The index list of the whole database into a dataset with the column

@@ -93,13 +93,12 @@ const char* ClassName(FieldType t) {
     return "other";
 }
 
-// Days since 30 December 1899 as a date/time (the OLE date numbering), for
-// years 100 to 9999 only.
+// A day number as a date/time (DateTime::FromDayNumber); raises outside
+// the years 100 to 9999.
 DateTime FromDays(double days) {
-    if (!std::isfinite(days) || days < -657434.0 || days >= 2958466.0)
-        throw DbError("day number " + Variant(days).toString() + " is no date between the years 100 and 9999");
     DateTime t;
-    t.msec = static_cast<std::int64_t>(std::llround(days * 86400000.0));
+    if (!DateTime::FromDayNumber(days, t))
+        throw DbError("day number " + Variant(days).toString() + " is no date between the years 100 and 9999");
     return t;
 }
 
@@ -248,7 +247,7 @@ long long Field::AsInteger() const {
         if (!std::isfinite(v.asFloat()) || std::fabs(v.asFloat()) > 9.2e18) break;
         return std::llround(v.asFloat());
     case Variant::Kind::Bool: return v.asBool() ? 1 : 0;
-    case Variant::Kind::DateTime: return v.asDateTime().msec / 86400000;
+    case Variant::Kind::DateTime: return v.asDateTime().WholeDays();
     case Variant::Kind::Text: {
         std::int64_t n = 0;
         if (TextToInteger(v.asText(), n)) return n;
@@ -266,7 +265,7 @@ double Field::AsFloat() const {
     case Variant::Kind::Integer: return static_cast<double>(v.asInt());
     case Variant::Kind::Float: return v.asFloat();
     case Variant::Kind::Bool: return v.asBool() ? 1 : 0;
-    case Variant::Kind::DateTime: return static_cast<double>(v.asDateTime().msec) / 86400000.0;
+    case Variant::Kind::DateTime: return v.asDateTime().DayNumber();
     case Variant::Kind::Text: {
         double d = 0;
         if (TextToFloat(v.asText(), d)) return d;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <exception>
 
+#include "db/access/LargeValues.h"
 #include "db/access/SqlReader.h"
 
 namespace db {
@@ -190,13 +191,14 @@ void Query::Open() {
     }
 
     // A snapshot to write through holds no large value (a picture, a long
-    // text) of a row that it can find again: each is read again when asked for.
-    const auto isLarge = [](const ColumnInfo& c) { return c.type == FieldType::Blob || c.type == FieldType::Memo; };
+    // text) of a row that its key finds again: each is read again when asked
+    // for. Rows told apart by row id alone hold theirs (another row may be
+    // given the id of a deleted one).
     std::vector<int> lazy;
-    if (!table_.empty() && !backend.ReadOnly() && (byRowId_ || !keyColumns_.empty()) &&
-        std::none_of(keyColumns_.begin(), keyColumns_.end(), [&](int c) { return isLarge(rows.columns[c]); })) {
+    if (!table_.empty() && !backend.ReadOnly() && MayLetGoOfLargeValues(rows.columns, keyColumns_)) {
         for (size_t c = 0; c < rows.columns.size(); ++c)
-            if (isLarge(rows.columns[c])) lazy.push_back(static_cast<int>(c));
+            if (rows.columns[c].type == FieldType::Blob || rows.columns[c].type == FieldType::Memo)
+                lazy.push_back(static_cast<int>(c));
     }
     if (std::any_of(sized.begin(), sized.end(),
                     [&](int c) { return std::find(lazy.begin(), lazy.end(), c) == lazy.end(); }))
@@ -215,7 +217,7 @@ void Query::Open() {
             bool leftOut = false;
             for (int c : sized) leftOut |= SizeInPlaceOfValue(rows.columns[c], row[c]);
             if (!lazy.empty()) {
-                const bool large = CanReadAgain(static_cast<int>(held.size()), row) && DropLarge(row, lazy);
+                const bool large = KeyFindsRowAgain(rows.columns, keyColumns_, row) && DropLarge(row, lazy);
                 dropped.push_back(large || leftOut);
             }
             held.Append(std::move(row));
@@ -232,16 +234,14 @@ std::vector<int> Query::SizedOnly(const Backend& backend, const std::vector<Colu
                                   const std::vector<std::string>& keys) const {
     std::vector<int> sized;
     if (table_.empty() || keys.empty() || backend.ReadOnly() || backend.SizeOf("x").empty()) return sized;
-    // A row is found again by its key only where the key reads back as it
-    // is stored: whole numbers and text.
+    std::vector<int> keyColumns;
     for (const std::string& key : keys) {
         const auto found = std::find_if(declared.begin(), declared.end(),
                                         [&](const ColumnInfo& c) { return AsciiLower(c.name) == AsciiLower(key); });
         if (found == declared.end()) return sized;
-        const FieldType t = found->type;
-        if (t != FieldType::SmallInt && t != FieldType::Integer && t != FieldType::AutoInc && t != FieldType::String)
-            return sized;
+        keyColumns.push_back(static_cast<int>(found - declared.begin()));
     }
+    if (!MayLetGoOfLargeValues(declared, keyColumns)) return sized;
     for (size_t c = 0; c < declared.size(); ++c)
         if (declared[c].type == FieldType::Blob || declared[c].type == FieldType::Memo)
             sized.push_back(static_cast<int>(c));
@@ -265,16 +265,13 @@ bool Query::FetchMore(std::vector<std::vector<Variant>>& rows) {
     return false;
 }
 
-bool Query::KeyValuesHeld(const std::vector<Variant>& values) const {
-    if (keyColumns_.empty()) return false;
-    for (int c : keyColumns_)
-        if (values[c].isNull()) return false;
-    return true;
+bool Query::KeyMayFindOthers() const {
+    return std::any_of(keyColumns_.begin(), keyColumns_.end(),
+                       [&](int c) { return columns_[c].keyCollatedOtherwise; });
 }
 
-bool Query::CanReadAgain(int row, const std::vector<Variant>& values) const {
-    if (byRowId_) return row < static_cast<int>(rowIds_.size()) && rowIds_[row] != kNoRowId;
-    return KeyValuesHeld(values);
+bool Query::CanReadAgain(int, const std::vector<Variant>& values) const {
+    return KeyFindsRowAgain(columns_, keyColumns_, values);
 }
 
 void Query::ReadLargeValues(int row, std::vector<Variant>& values) {
@@ -441,10 +438,12 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
     }
     const std::string table = backend.QuoteIdentifier(table_);
     std::string where = RowCondition(row, original, params, targets);
-    const bool byValues = keyColumns_.empty() && !byRowId_;
+    // Neither key nor row id, or a key whose columns compare otherwise than
+    // the key (more than one row may then hold its values): the row is
+    // changed only where exactly one row holds them, which the same
+    // statement makes sure of.
+    const bool byValues = (keyColumns_.empty() && !byRowId_) || KeyMayFindOthers();
     if (byValues) {
-        // Neither key nor row id: the row is changed only where exactly one
-        // row holds its values, which the same statement makes sure of.
         OnlyOneRow(table, where, params, targets, static_cast<size_t>(std::count(changed.begin(), changed.end(), true)));
     }
     // Where the server may change the row (a trigger, a default), it is read
@@ -612,7 +611,7 @@ void Query::ApplyDelete(int row, const std::vector<Variant>& values) {
     ParamColumns targets;
     const std::string where = RowCondition(row, values, params, targets);
     const std::string table = backend.QuoteIdentifier(table_);
-    if (keyColumns_.empty() && !byRowId_) {
+    if ((keyColumns_.empty() && !byRowId_) || KeyMayFindOthers()) {
         const RowSet count = backend.SelectFor("SELECT COUNT(*) FROM " + table + where, params, targets);
         const std::string n = count.rows.empty() ? "0" : count.rows[0][0].toString();
         if (n != "1") throw DbError("cannot delete from " + table_ + ": " + n + " rows hold the values of the row");

@@ -101,6 +101,9 @@ private:
     // A value's size read in its place: an empty value stands for itself
     // (false); another is left out, NULL in its place (true).
     static bool SizeInPlaceOfValue(const ColumnInfo& column, Variant& value);
+    // A key column that the key compares otherwise than the column does:
+    // the key's values may then find other rows too.
+    bool KeyMayFindOthers() const;
     void Release();   // lets go of the snapshot and what was learnt of its table
 
     // Rows fetched at a time when reading forward, and when a snapshot is
@@ -108,7 +111,6 @@ private:
     static constexpr size_t kForwardRows = 1000;
     static constexpr size_t kSnapshotRows = 256;
     static constexpr size_t kSnapshotRowsWithLargeValues = 16;
-    bool KeyValuesHeld(const std::vector<Variant>& values) const;
 
     Connection* connection_ = nullptr;
     std::unique_ptr<RowCursor> cursor_;   // while reading forward

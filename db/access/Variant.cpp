@@ -169,6 +169,31 @@ void DateTime::Split(int& year, int& month, int& day, int& hour, int& minute, in
     millisecond = static_cast<int>(rest % 1000);
 }
 
+bool DateTime::FromDayNumber(double days, DateTime& out) {
+    // The day after 31 December 9999 and the day before 1 January 100 (whose
+    // times, by the rule, are -657434.x) as day numbers.
+    constexpr double kEnd = 2958466.0, kBefore = -657435.0;
+    if (!std::isfinite(days) || days <= kBefore || days >= kEnd) return false;
+    const double whole = std::trunc(days);
+    const double fraction = std::fabs(days - whole);
+    const std::int64_t msec = static_cast<std::int64_t>(whole) * kMsPerDay + std::llround(fraction * kMsPerDay);
+    // The last millisecond of 9999 may round up into the year 10000.
+    if (msec >= static_cast<std::int64_t>(kEnd) * kMsPerDay) return false;
+    out.msec = msec;
+    return true;
+}
+
+std::int64_t DateTime::WholeDays() const {
+    const std::int64_t days = msec / kMsPerDay;
+    return msec % kMsPerDay < 0 ? days - 1 : days;
+}
+
+double DateTime::DayNumber() const {
+    const std::int64_t days = WholeDays();
+    const double time = static_cast<double>(msec - days * kMsPerDay) / kMsPerDay;
+    return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
+}
+
 std::string DateTime::ToIso() const {
     int y, m, d, h, mi, s, ms;
     Split(y, m, d, h, mi, s, ms);

@@ -52,6 +52,15 @@ struct DateTime {
     static bool Parse(const std::string& text, DateTime& out);
     // The one text form: "YYYY-MM-DD", then " HH:MM:SS" and ".fff" where not zero.
     std::string ToIso() const;
+    // Day numbers (days since 30 December 1899, as Jet and OLE keep dates):
+    // the whole part counts the days, back from that date when negative, and
+    // the fraction is the time of day whatever the sign, so -1.25 is
+    // 29 December 1899 06:00. False outside the years 100 to 9999.
+    static bool FromDayNumber(double days, DateTime& out);
+    // The date's day number by the same rule (-1.25 for 29 December 1899 06:00).
+    double DayNumber() const;
+    // The whole part of DayNumber: the day of the date, without its time.
+    std::int64_t WholeDays() const;
     void Split(int& year, int& month, int& day, int& hour, int& minute, int& second,
                int& millisecond) const;
 

@@ -226,6 +226,12 @@ public:
             return true;
         });
     }
+    void MakeFileComplete() override {
+        Call([&] {
+            inner_->MakeFileComplete();
+            return true;
+        });
+    }
     std::string RowsLost() const override { return inner_->RowsLost(); }
     std::string Describe() const override { return inner_->Describe(); }
     void SetWhileWaiting(std::function<bool()> handler) override { ticker_.Set(std::move(handler)); }

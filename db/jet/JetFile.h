@@ -37,10 +37,6 @@ struct JetSchema {
 // The class of a libmdb column type.
 FieldType MapJetType(int mdbType, bool autoNumber);
 
-// A Jet day number (days since 30 December 1899; the fraction is the time of
-// day, also for negative days) as a DateTime; false outside years 100..9999.
-bool JetDaysToDateTime(double days, DateTime& out);
-
 // The database password stored in a Jet header page (the first 128 bytes
 // after offset 0x18 at least); "" when the file has none.
 std::string StoredJetPassword(const unsigned char* header, std::size_t size);

@@ -682,11 +682,12 @@ bool SqliteBackend::StoresAsGiven(const std::string& table) {
 
 long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
     // A statement that may change the schema: what is known of tables goes.
-    if (!storesAsGiven_.empty() || !keyColumns_.empty()) {
+    if (!storesAsGiven_.empty() || !keyColumns_.empty() || !keysCollatedOtherwise_.empty()) {
         SqlReader word(sql);
         if (word.Keyword("CREATE") || word.Keyword("ALTER") || word.Keyword("DROP")) {
             storesAsGiven_.clear();
             keyColumns_.clear();
+            keysCollatedOtherwise_.clear();
         }
     }
     ticker_.Start();
@@ -813,6 +814,45 @@ std::vector<std::string> SqliteBackend::KeyColumns(const std::string& table) {
     return names;
 }
 
+void SqliteBackend::DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) {
+    // Only a snapshot that may be written lets go of large values by its key.
+    if (ReadOnly()) return;
+    // Asked at every open of a query on the table, as the key is.
+    auto known = keysCollatedOtherwise_.find(table);
+    if (known == keysCollatedOtherwise_.end()) {
+        std::vector<std::string> names;
+        // The collation of each column of the primary key's index (none for
+        // an INTEGER PRIMARY KEY, which is the row id), beside the column's own.
+        RowSet rows;
+        try {
+            rows = Select(
+                "SELECT x.name, x.coll FROM pragma_index_list(?1) AS l, pragma_index_xinfo(l.name) AS x "
+                "WHERE l.origin = 'pk' AND x.key = 1 AND x.cid >= 0",
+                {{"", table}});
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const RowsLostError&) {
+            throw;
+        } catch (const DbError&) {
+            // Not known: every column is taken for one the key compares otherwise.
+            for (const ColumnInfo& c : columns) names.push_back(c.name);
+        }
+        for (const auto& row : rows.rows) {
+            const std::string column = row[0].toString();
+            const std::string keyCollation = row[1].toString();
+            const char* collation = nullptr;
+            if (sqlite3_table_column_metadata(db_, nullptr, table.c_str(), column.c_str(), nullptr, &collation,
+                                              nullptr, nullptr, nullptr) != SQLITE_OK ||
+                !collation || sqlite3_stricmp(collation, keyCollation.c_str()) != 0)
+                names.push_back(column);
+        }
+        known = keysCollatedOtherwise_.emplace(table, std::move(names)).first;
+    }
+    for (ColumnInfo& c : columns)
+        for (const std::string& name : known->second)
+            if (sqlite3_stricmp(c.name.c_str(), name.c_str()) == 0) c.keyCollatedOtherwise = true;
+}
+
 Variant SqliteBackend::LastInsertId() {
     const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
     if (id == 0) return {};
@@ -838,6 +878,64 @@ void SqliteBackend::Checkpoint() {
         RunWhileTicking(ticker_, copy, {}, path_);
     else
         copy();
+}
+
+void SqliteBackend::MakeFileComplete() {
+    Commit();
+    if (!batching_) return;   // in memory, or read only: nothing beside the file
+    const auto wait = lockedOut_ ? std::chrono::milliseconds(0)
+                                 : std::min(lockWait_, std::chrono::milliseconds(kCompleteWaitMs));
+    const auto start = std::chrono::steady_clock::now();
+    // Each try fails at once where another program is in the way; the loop
+    // waits between tries, the caller ticking.
+    sqlite3_busy_handler(db_, nullptr, nullptr);
+    struct RestoreBusy {
+        SqliteBackend& self;
+        ~RestoreBusy() { sqlite3_busy_handler(self.db_, &SqliteBackend::Busy, &self); }
+    } restore{*this};
+    ticker_.Start();
+    bool copied = false;
+    std::string reason;
+    for (;;) {
+        if (!copied) {
+            int logged = -1, done = -1;
+            int rc = SQLITE_OK;
+            const auto copy = [&] {
+                rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
+            };
+            if (ticker_.Active())
+                RunWhileTicking(ticker_, copy, {}, path_);
+            else
+                copy();
+            // A log that could not be emptied (another program writes) may
+            // still have been copied whole.
+            copied = rc == SQLITE_OK || ((rc & 0xFF) == SQLITE_BUSY && logged >= 0 && logged == done);
+            if (!copied) reason = sqlite3_errmsg(db_);
+        }
+        if (copied) {
+            // Refused while another connection has the file open.
+            std::string mode;
+            sqlite3_exec(
+                db_, "PRAGMA journal_mode=DELETE",
+                [](void* out, int n, char** values, char**) {
+                    if (n > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+                    return 0;
+                },
+                &mode, nullptr);
+            if (AsciiLower(mode) == "delete") {
+                sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+                return;
+            }
+        }
+        if (std::chrono::steady_clock::now() - start >= wait) break;
+        ticker_.Tick();
+        std::this_thread::sleep_for(kWaitTick);
+    }
+    // Copied whole, and kept in WAL mode by another program that has the
+    // file open: the file alone holds every row.
+    if (copied) return;
+    throw DbError("cannot copy the write-ahead log of " + path_ + " into the file: " + reason +
+                  " (another program is reading it); its rows are safe in the log beside it");
 }
 
 void SqliteBackend::CommitBatch() {

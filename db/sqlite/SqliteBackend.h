@@ -43,6 +43,9 @@ public:
     std::vector<std::string> IndexNames() override;
     std::vector<IndexInfo> Indexes() override;
     std::vector<std::string> KeyColumns(const std::string& table) override;
+    // Marks the key columns that the primary key compares by another
+    // collation than the column's own.
+    void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override;
     std::string RowIdColumn() const override { return "rowid"; }
     Variant LastInsertId() override;
     // A table with no default, no row-id alias, no hidden or generated
@@ -53,6 +56,15 @@ public:
                  std::vector<Variant>& row) override;
     bool ReadOnly() const override { return !writable_; }
     void Commit() override;
+    // A file written in WAL mode: the log copied in and the file back to a
+    // rollback journal; later writes keep to the rollback journal. Another
+    // program's reader that keeps the log from being copied is waited for
+    // up to kCompleteWaitMs (no longer than a lock is, and not at all once
+    // a lock's wait ran out). A file whose log was copied whole stays in
+    // WAL mode, without raising, while another program has it open. A later
+    // write goes through the rollback journal, synced whole.
+    void MakeFileComplete() override;
+    static constexpr int kCompleteWaitMs = 2000;
     std::string RowsLost() const override { return rowsLost_; }
     std::string Describe() const override { return path_; }
     // The handler runs from SQLite's progress callback on the calling thread;
@@ -158,6 +170,7 @@ private:
     // What is known of each table, until a statement changes the schema.
     std::unordered_map<std::string, bool> storesAsGiven_;
     std::unordered_map<std::string, std::vector<std::string>> keyColumns_;
+    std::unordered_map<std::string, std::vector<std::string>> keysCollatedOtherwise_;
     // The columns of a kept statement, with their declared types as SQLite gives them.
     struct CachedColumns {
         std::vector<ColumnInfo> columns;

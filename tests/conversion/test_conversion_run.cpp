@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,42 @@ TEST_F(ConversionRun, CancelWhileTheNewDatabaseIsLockedEndsTheWait) {
     EXPECT_TRUE(OnlyOkBox()) << (boxes.boxes.empty() ? "" : boxes.boxes[0].text.toStdString());
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "0");
+}
+
+// While the last box is up, the new database copied alone holds every row
+// of the run, whichever box ends it: the box of a run stopped by another
+// program's lock once the departments are in (the file kept in WAL mode by
+// that program, its log copied in), or "OK!!" (the file back to a rollback
+// journal, no log beside it).
+TEST_F(ConversionRun, TheNewDatabaseCopiedAloneWhileTheLastBoxIsUpHoldsEveryRow) {
+    ScopedEnv wait("V2M_SQLITE_LOCK_WAIT_MS", "300");
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
+    const std::string copy = folder.Path("copy.mdb");
+    const std::string rows = "SELECT ifnull((SELECT group_concat(DepartmentNo) FROM DepartmentData), '') || ';' || "
+                             "ifnull((SELECT group_concat(HolderNo) FROM HolderData), '')";
+    std::string copied;
+    bool logAtBox = true;
+    boxes.onShow = [&](const RecordedBox&) {
+        logAtBox = std::filesystem::exists(newPath + "-wal");
+        for (const char* part : {"", "-wal", "-shm"}) std::filesystem::remove(copy + part);
+        std::filesystem::copy_file(newPath, copy);
+        copied = QueryValue(copy, rows);
+    };
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "stopped by a lock" : "OK!!");
+        boxes.boxes.clear();
+        std::optional<OtherProgram> other;
+        if (locked) other.emplace(newPath);
+        WhenReady lock([&] { return locked && Count("DepartmentData") == "3" && other->Lock(); }, [] {});
+        Convert();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text == "OK!!", !locked) << boxes.boxes[0].text.toStdString();
+        if (!locked) {
+            EXPECT_FALSE(logAtBox);
+        }
+        EXPECT_EQ(copied, locked ? "1,2,3;" : "1,2,3;100,101");
+        EXPECT_EQ(QueryValue(newPath, rows), copied);
+    }
 }
 
 // The access log's date index is made once, whichever step comes first: the

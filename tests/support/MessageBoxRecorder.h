@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "ui/MessageBox.h"
@@ -17,6 +18,7 @@ public:
     MessageBoxRecorder() {
         SetMessageBoxSink([this](const QString& text, const QString& title, int flags) {
             boxes.push_back({text, title, flags});
+            if (onShow) onShow(boxes.back());
             return 1;
         });
     }
@@ -25,4 +27,7 @@ public:
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
     std::vector<RecordedBox> boxes;
+    // Called as each box is shown, while the program waits for it to be
+    // dismissed: a test acts at that moment.
+    std::function<void(const RecordedBox&)> onShow;
 };

@@ -280,4 +280,19 @@ TEST_F(TableListTest, TickAndCrossAreDrawnCentredOnTheTwentyPixelBox) {
     }
 }
 
+// A select cell shows its picture on the cell's background alone: the text
+// under it ("1", "0") does not show through. Two crosses over different
+// texts look the same; a tick and a cross do not.
+TEST_F(TableListTest, OnlyThePictureShowsInASelectCell) {
+    SetTicks("1101W0");
+    window.cdsTable.First();
+    QApplication::processEvents();
+    const QImage grid = window.dgdTable->viewport()->grab().toImage();
+    const auto cell = [&](int row) {
+        return grid.copy(window.dgdTable->visualRect(window.drsTable->index(row, 1)));
+    };
+    EXPECT_EQ(cell(2), cell(4));   // crosses over "0" and "W", neither row current
+    EXPECT_NE(cell(3), cell(5));   // a tick and a cross
+}
+
 }  // namespace

@@ -131,6 +131,37 @@ TEST(MemoryDataSet, ReadsTurnValuesIntoTheAskedKindOrRaise) {
     EXPECT_EQ(f.AsString(), "True");
 }
 
+// A date as a number and a number as a date follow the day-number
+// convention both ways (-1.25 is 29 December 1899 06:00).
+TEST(MemoryDataSet, DatesAndDayNumbersConvertByTheOneConvention) {
+    const struct Case {
+        double days;
+        db::DateTime date;
+        long long wholeDays;
+    } cases[] = {
+        {-1.25, db::DateTime::FromParts(1899, 12, 29, 6), -1},
+        {-2.75, db::DateTime::FromParts(1899, 12, 28, 18), -2},
+        {-1.0, db::DateTime::FromParts(1899, 12, 29), -1},
+        {0.25, db::DateTime::FromParts(1899, 12, 30, 6), 0},
+        {45000.5, db::DateTime::FromParts(2023, 3, 15, 12), 45000},
+    };
+    DataSet ds;
+    ds.AddFieldDef("d", FieldType::DateTime);
+    ds.AddFieldDef("n", FieldType::Float);
+    ds.CreateDataSet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days);
+        ds.Append();
+        ds.FieldByName("d").SetAsFloat(c.days);
+        ds.FieldByName("n").SetAsFloat(c.days);
+        ds.Post();
+        EXPECT_EQ(ds.FieldByName("d").AsDateTime(), c.date);
+        EXPECT_EQ(ds.FieldByName("n").AsDateTime(), c.date);
+        EXPECT_EQ(ds.FieldByName("d").AsFloat(), c.days);
+        EXPECT_EQ(ds.FieldByName("d").AsInteger(), c.wholeDays);
+    }
+}
+
 // The index Locate builds must give the first matching row, exactly as a
 // scan would, through appends, edits of key fields and deletes.
 TEST(MemoryDataSet, LocateAgreesWithAScanThroughEveryChange) {

@@ -172,13 +172,11 @@ std::string StoredPhoto(const std::string& path, const std::string& table, const
 }
 
 TEST(QueryLargeValues, AreReadAgainWhenAskedForAndWrittenAsBefore) {
-    for (const bool keyed : {true, false}) {
-        SCOPED_TRACE(keyed ? "primary key" : "row id");
+    {
         SqliteFiles files;
-        const std::string table = keyed ? "Keyed" : "Plain";
+        const std::string table = "Keyed";
         const std::string path = files.MakeFile(
-            {"CREATE TABLE " + table + " (No VARCHAR(10)" + (keyed ? " PRIMARY KEY" : "") +
-                 ", Name VARCHAR(20), Photo IMAGE, Note TEXT)",
+            {"CREATE TABLE " + table + " (No VARCHAR(10) PRIMARY KEY, Name VARCHAR(20), Photo IMAGE, Note TEXT)",
              "INSERT INTO " + table + " VALUES ('A', 'a', randomblob(5000), 'short')",
              "INSERT INTO " + table + " VALUES ('B', 'b', x'0102', printf('%.3000c', 'n'))",
              "INSERT INTO " + table + " VALUES ('C', 'c', NULL, NULL)"});
@@ -234,6 +232,68 @@ TEST(QueryLargeValues, AreReadAgainWhenAskedForAndWrittenAsBefore) {
         EXPECT_EQ(StoredPhoto(path, table, "B"), Bytes(6000, 1));
         EXPECT_EQ(StoredPhoto(path, table, "C"), "(none)");
         EXPECT_EQ(StoredPhoto(path, table, "D"), Bytes(7000, 2));
+    }
+}
+
+// Large values are let go of only where the row's key finds that row again
+// by what the snapshot holds. Elsewhere they stay held: a row id may be given
+// to another row once its row is deleted, and a key read back otherwise than
+// it is stored (a date in another ISO form, a key collated otherwise than its
+// column) may find no row, or more than one.
+TEST(QueryLargeValues, AreHeldWhereTheKeyMayNotFindTheRowAgain) {
+    const struct Case {
+        const char* name;
+        const char* create;
+        const char* keys[2];   // the two rows' keys, as SQL literals
+        bool letGo;
+        bool idGivenAgain = false;   // a row deleted and another appended by another cursor
+    } cases[] = {
+        {"whole-number key", "CREATE TABLE T (No INT PRIMARY KEY, Photo IMAGE)", {"1", "2"}, true},
+        {"row id only", "CREATE TABLE T (No VARCHAR(10), Photo IMAGE)", {"'a'", "'b'"}, false, true},
+        {"date/time key in another ISO form", "CREATE TABLE T (No DATETIME PRIMARY KEY, Photo IMAGE)",
+         {"'2020-01-02T08:00'", "'2020-01-03T08:00'"}, false},
+        {"key collated otherwise than its column",
+         "CREATE TABLE T (No VARCHAR(10) COLLATE NOCASE, Photo IMAGE, PRIMARY KEY (No COLLATE BINARY))",
+         {"'a'", "'A'"}, false},
+        {"floating-point key", "CREATE TABLE T (No FLOAT PRIMARY KEY, Photo IMAGE)", {"0.5", "1.5"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteFiles files;
+        // Row i's photo: 3,000 times the digit i + 1.
+        const std::string path = files.MakeFile(
+            {c.create, std::string("INSERT INTO T VALUES (") + c.keys[0] + ", CAST(printf('%.3000c', '1') AS BLOB))",
+             std::string("INSERT INTO T VALUES (") + c.keys[1] + ", CAST(printf('%.3000c', '2') AS BLOB))"});
+        db::Connection conn;
+        conn.ConnectionString = SqliteFiles::JetString(path);
+        conn.RequireWritable = true;
+        conn.Open();
+        db::Query q;
+        OpenOn(q, conn, " SELECT * FROM T ", false);
+        const int photo = q.FieldByName("Photo").Index();
+        EXPECT_EQ(q.ValueAt(0, photo).isNull(), c.letGo);
+        EXPECT_EQ(q.ValueAt(1, photo).isNull(), c.letGo);
+
+        if (c.idGivenAgain) {
+            // Another cursor deletes the last row and appends one, which
+            // SQLite gives the deleted row's id.
+            db::Query other;
+            OpenOn(other, conn, " SELECT * FROM T ", false);
+            other.MoveTo(1);
+            other.Delete();
+            other.Append();
+            other.FieldByName("No").SetAsString("3");
+            other.FieldByName("Photo").SetValue(db::Blob{std::string(3000, '9')});
+            other.Post();
+            other.Close();
+        }
+        for (int row = 0; row < 2; ++row) {
+            q.MoveTo(row);
+            EXPECT_EQ(q.FieldByName("Photo").Value().asBlob().bytes, std::string(3000, static_cast<char>('1' + row)))
+                << "row " << row;
+        }
+        q.Close();
+        conn.Close();
     }
 }
 

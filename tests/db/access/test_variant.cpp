@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "db/access/Variant.h"
 
 namespace {
@@ -72,6 +74,43 @@ TEST(DateTimeIso, OneTextFormThatReadsBack) {
     // The text form sorts as the values do, so a day's window is a text range.
     EXPECT_LT(DateTime::FromParts(2024, 3, 5).ToIso(), DateTime::FromParts(2024, 3, 5, 0, 0, 0, 1).ToIso());
     EXPECT_LT(DateTime::FromParts(2024, 3, 5, 23, 59, 59, 999).ToIso(), DateTime::FromParts(2024, 3, 6).ToIso());
+}
+
+// Day numbers: the whole part counts the days (back from 30 December 1899
+// when negative), the fraction is the time of day whatever the sign.
+TEST(DateTimeDayNumber, ReadAndGivenByTheSameConvention) {
+    struct Case {
+        double days;
+        const char* iso;   // nullptr: out of range
+        double back;       // the date's day number
+    } cases[] = {
+        {0.0, "1899-12-30", 0.0},
+        {1.5, "1899-12-31 12:00:00", 1.5},
+        {-1.25, "1899-12-29 06:00:00", -1.25},   // negative day, positive time of day
+        {-2.75, "1899-12-28 18:00:00", -2.75},
+        {-1.0, "1899-12-29", -1.0},
+        {-0.5, "1899-12-30 12:00:00", 0.5},      // no day -0: the time of 30 December
+        {44532.0, "2021-12-02", 44532.0},
+        {36526.000011574, "2000-01-01 00:00:01", 36526 + 1 / 86400.0},
+        {-657434.0, "0100-01-01", -657434.0},
+        {-657434.5, "0100-01-01 12:00:00", -657434.5},   // the time of the first day
+        {2958465.999988426, "9999-12-31 23:59:59", 2958465 + 86399 / 86400.0},
+        {-657435.0, nullptr, 0},
+        {2958465.999999999, nullptr, 0},   // rounds into the year 10000
+        {2958466.0, nullptr, 0},
+        {NAN, nullptr, 0},
+        {INFINITY, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        DateTime t;
+        const bool ok = DateTime::FromDayNumber(c.days, t);
+        ASSERT_EQ(ok, c.iso != nullptr);
+        if (!ok) continue;
+        EXPECT_EQ(t.ToIso(), c.iso);
+        EXPECT_DOUBLE_EQ(t.DayNumber(), c.back);
+        EXPECT_EQ(t.WholeDays(), static_cast<std::int64_t>(std::trunc(c.back)));
+    }
 }
 
 TEST(VariantText, EachKindReadsAsText) {

@@ -68,35 +68,6 @@ void ExpectSame(const db::jet::JetColumn& column, const Variant& mine, const std
 
 }  // namespace
 
-TEST(JetReader, DayNumbersBecomeDatesOverTheWholeRange) {
-    struct Case {
-        double days;
-        const char* iso;   // nullptr: out of range
-    } cases[] = {
-        {0.0, "1899-12-30"},
-        {1.5, "1899-12-31 12:00:00"},
-        {-1.25, "1899-12-29 06:00:00"},   // negative day, positive time of day
-        {-0.5, "1899-12-30 12:00:00"},
-        {44532.0, "2021-12-02"},
-        {36526.000011574, "2000-01-01 00:00:01"},
-        {-657434.0, "0100-01-01"},
-        {2958465.999988426, "9999-12-31 23:59:59"},
-        {-657435.0, nullptr},
-        {2958466.0, nullptr},
-        {NAN, nullptr},
-        {INFINITY, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.days);
-        DateTime t;
-        const bool ok = db::jet::JetDaysToDateTime(c.days, t);
-        ASSERT_EQ(ok, c.iso != nullptr);
-        if (ok) {
-            EXPECT_EQ(t.ToIso(), c.iso);
-        }
-    }
-}
-
 TEST(JetReader, ColumnTypesFallIntoTheLayersClasses) {
     struct Case {
         int mdbType;

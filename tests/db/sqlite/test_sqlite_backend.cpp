@@ -320,6 +320,86 @@ TEST(SqliteWrite, AfterItsLastConnectionTheFileIsWholeOnItsOwn) {
     EXPECT_EQ(fixtures::QueryValue(path, "PRAGMA journal_mode"), "delete");
 }
 
+// While the connection stays open its file is made whole on its own: a copy
+// of the file alone holds every posted row. Another program that has the file
+// open keeps it in WAL mode, with the log copied in; one that reads an older
+// state keeps the log from being copied: after a short wait that is named,
+// and the rows stay safe beside the file. The connection writes on after.
+TEST(SqliteWrite, WhileOpenTheFileIsMadeWholeForACopyOfItAlone) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT PRIMARY KEY)"});
+    const auto copyAlone = [&] {
+        const std::string copy = files.Path("copy.mdb");
+        for (const char* part : {"", "-wal", "-shm"}) std::filesystem::remove(copy + part);
+        std::filesystem::copy_file(path, copy);
+        return fixtures::QueryValue(copy, "SELECT group_concat(a) FROM T");
+    };
+    db::Connection conn;
+    OpenWritable(conn, path);
+    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(300);
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM T ");
+    q.Open();
+    const auto post = [&](int a) {
+        q.Append();
+        q.FieldByName("a").SetAsInteger(a);
+        q.Post();
+    };
+    {
+        OtherProgram open(path, {"SELECT count(*) FROM T"});
+        post(1);
+        conn.MakeFileComplete();
+        EXPECT_EQ(copyAlone(), "1");
+        EXPECT_EQ(fixtures::QueryValue(path, "PRAGMA journal_mode"), "wal");
+        OtherProgram reader(path, {"BEGIN", "SELECT count(*) FROM T"});
+        post(2);
+        try {
+            conn.MakeFileComplete();
+            ADD_FAILURE() << "the log was copied past a reader";
+        } catch (const db::DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("another program is reading it"), std::string::npos) << e.what();
+        }
+    }
+    conn.MakeFileComplete();
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(fixtures::QueryValue(path, "PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(copyAlone(), "1,2");
+    post(3);
+    q.Close();
+    EXPECT_EQ(copyAlone(), "1,2,3");
+    conn.Close();
+}
+
+// A key that compares otherwise than its column ('a' and 'A' two keys, one
+// value to the column): a change or delete that would reach both rows is
+// refused and changes neither; a row that its values find alone is changed.
+TEST(SqliteWrite, AKeyCollatedOtherwiseThanItsColumnChangesOnlyItsOwnRow) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile(
+        {"CREATE TABLE T (No VARCHAR(10) COLLATE NOCASE, Name VARCHAR(10), PRIMARY KEY (No COLLATE BINARY))",
+         "INSERT INTO T VALUES ('a', 'x'), ('A', 'y'), ('b', 'z')"});
+    db::Connection conn;
+    OpenWritable(conn, path);
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM T ");
+    q.Open();
+    q.MoveTo(0);
+    q.Edit();
+    q.FieldByName("Name").SetAsString("w");
+    EXPECT_THROW(q.Post(), db::DbError);
+    q.MoveTo(0);
+    EXPECT_THROW(q.Delete(), db::DbError);
+    q.MoveTo(2);
+    q.Edit();
+    q.FieldByName("Name").SetAsString("w");
+    q.Post();
+    q.Close();
+    conn.Close();
+    EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(No || '=' || Name) FROM T"), "a=x,A=y,b=w");
+}
+
 // Rows are committed in batches; a program that dies keeps every row that
 // was committed, and the file stays sound.
 TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
