@@ -928,7 +928,7 @@ class Connection:
             elif request.get("proc") in CATALOGUE:
                 items = [{"rows": {"columns": CATALOGUE[request["proc"]], "rows": []}}]
         collation = self.script.current().get("collation")
-        out = b""
+        out = bytearray()   # grows in place: a reply of many large rows is not copied for each row
         cancelled = False
         errored = False
         last_done = None   # index in `out` of the last DONE's status
@@ -937,7 +937,7 @@ class Connection:
                 # What is ready goes out before the wait, as a server streams it.
                 if out:
                     self.send(REPLY, out, whole=False)
-                    out, last_done = b"", None
+                    out, last_done = bytearray(), None
                 if self.wait(float(item["delay"])):
                     cancelled = True
                     break
