@@ -41,6 +41,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "bench/BenchSupport.h"
 #include "conversion/ConverterLoop.h"
 #include "conversion/ConverterTable.h"
 #include "db/sqlite/SqliteBackend.h"
@@ -51,6 +52,7 @@
 
 namespace {
 
+using namespace bench_support;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -181,16 +183,6 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) Db::Die("cannot read " + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string Schema(const std::string& name) { return ReadFile(std::string(V2M_SOURCE_DIR) + "/examples/schema/" + name); }
-
 std::string Number(const char* prefix, long long n, int width) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s%0*lld", prefix, width, n);
@@ -206,28 +198,6 @@ std::string Filler(const std::string& type, long long row) {
         return std::string(static_cast<size_t>(std::min(size, 1)), static_cast<char>('1' + row % 9));
     }
     return std::to_string(1 + row % 7);
-}
-
-// A JPEG picture of about `kb` KB: noise, which compresses little, on a
-// side found by halving.
-QByteArray PhotoBytes(int kb) {
-    const auto encode = [](int side) {
-        QImage image(side, side * 4 / 3, QImage::Format_RGB32);
-        QRandomGenerator noise(side);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, noise.generate() | 0xFF000000u);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 70);
-        return bytes;
-    };
-    int low = 8, high = 2048;
-    while (high - low > 2) {
-        const int side = (low + high) / 2;
-        (encode(side).size() < kb * 1024 ? low : high) = side;
-    }
-    return encode(low);
 }
 
 // One photo file per holder in `folder`, the same picture in each.
@@ -361,12 +331,6 @@ struct TableFigures {
     long peakKiB = 0;   // the process's peak resident memory when the converter ended
 };
 
-long PeakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // The longest time in which the window let no pending message run: a
 // timer due every few milliseconds notes how late each of its calls came.
 // A Cancel pressed waits at most this long before the program sees it.
@@ -429,19 +393,11 @@ int main(int argc, char** argv) {
     if (argc > 3) sizes.controllers = std::min(99, std::max(1, std::atoi(argv[3])));
     if (argc > 4) sizes.emptyFirst = std::string(argv[4]) == "delete";
     if (argc > 5) sizes.photoKb = std::max(0, std::atoi(argv[5]));
-    // As in the program, where the first use of SQLite is the data layer's.
-    db::ConfigureSqlite();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    InitLangText();
+    StartHeadless();
     QApplication app(argc, argv);
-    SetMessageBoxSink([](const QString& text, const QString& title, int) {
-        std::cerr << "box: " << title.toStdString() << ": " << text.toStdString() << "\n";
-        return 1;
-    });
+    PrintBoxes();
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "v2m-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) Db::Die("cannot make a temporary folder");
-    const std::filesystem::path dir = pattern;
+    const std::filesystem::path dir = NewTemporaryFolder();
     const std::string oldPath = (dir / "Lodex5.mdb").string();
     const std::string newPath = (dir / "MARDON.mdb").string();
     const std::string templatePath = (dir / "DEDuruvi.mdb").string();

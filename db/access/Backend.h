@@ -115,6 +115,16 @@ public:
     // Adds what the table's declaration tells of its columns (collation, code
     // page, declared type) to the columns of a " SELECT * FROM table ".
     virtual void DescribeColumns(const std::string& /*table*/, std::vector<ColumnInfo>& /*columns*/) {}
+    // The columns of a table in order as its declaration gives them (name,
+    // class, declared type), read before any of its rows, so that a
+    // statement can leave out what it need not read; empty where the
+    // backend does not read declarations. Raises DbError when the
+    // declaration cannot be read.
+    virtual std::vector<ColumnInfo> DeclaredColumns(const std::string& /*table*/) { return {}; }
+    // An expression for the size in bytes of a column's value (NULL for
+    // NULL), read in place of a large value that need not be sent; "" where
+    // the backend has none.
+    virtual std::string SizeOf(const std::string& /*quotedColumn*/) const { return {}; }
 
     // User tables and views, never the engine's own.
     virtual std::vector<std::string> TableNames() = 0;

@@ -653,8 +653,9 @@ void DataSet::Edit() {
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size()))
         throw DbError("Edit: no current row");
     buffer_ = rows_.Row(current_);
-    // The row being edited holds all its values until it is posted.
-    if (!dropped_.empty() && dropped_[current_]) ReadLargeValues(current_, buffer_);
+    // Large values not held are read only when a field asks for one: an
+    // edit that sets them, or sets other fields, needs none of them.
+    editNotHeld_ = !dropped_.empty() && dropped_[current_];
     changed_.assign(columns_.size(), false);
     state_ = State::Edit;
 }
@@ -677,10 +678,13 @@ void DataSet::Post() {
     try {
         if (state_ == State::Edit) {
             if (std::find(changed_.begin(), changed_.end(), true) != changed_.end()) {
+                // Values the edit did not read stay not held (NULL in the buffer).
+                const bool unread = editNotHeld_ && std::any_of(lazyColumns_.begin(), lazyColumns_.end(),
+                                                                [&](int c) { return !changed_[c]; });
                 ApplyUpdate(current_, rows_.Row(current_), buffer_, changed_);
                 ForgetReadAgain();
                 UpdateIndexes(current_, buffer_);
-                const bool dropped = DropLargeValues(current_, buffer_);
+                const bool dropped = DropLargeValues(current_, buffer_) || unread;
                 rows_.Replace(current_, std::move(buffer_));
                 if (!dropped_.empty()) dropped_[current_] = dropped;
             }
@@ -701,6 +705,7 @@ void DataSet::Post() {
     }
     buffer_.clear();
     changed_.clear();
+    editNotHeld_ = false;
     state_ = State::Browse;
     Notify();
 }
@@ -709,6 +714,7 @@ void DataSet::Cancel() {
     if (state_ == State::Edit || state_ == State::Insert) state_ = State::Browse;
     buffer_.clear();
     changed_.clear();
+    editNotHeld_ = false;
     Notify();
 }
 
@@ -763,6 +769,7 @@ void DataSet::AddFieldDef(const std::string& name, FieldType type, int size) {
 void DataSet::ForgetHeld() {
     buffer_.clear();
     changed_.clear();
+    editNotHeld_ = false;
     windowStart_ = 0;
     counted_ = -1;
     lazyColumns_.clear();
@@ -824,6 +831,8 @@ const Variant& DataSet::ValueAt(int row, int column) const {
 
 const Variant& DataSet::Current(int column) {
     if (column >= static_cast<int>(columns_.size())) return kNull;
+    if (state_ == State::Edit && editNotHeld_ && !changed_[column] && NotHeld(current_, column))
+        return StoredValue(current_, column);
     if (state_ == State::Edit || state_ == State::Insert) return buffer_[column];
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return kNull;
     return StoredValue(current_, column);

@@ -222,6 +222,7 @@ private:
     bool bof_ = true;
     std::vector<Variant> buffer_;    // row being edited or appended
     std::vector<bool> changed_;
+    bool editNotHeld_ = false;   // the row being edited has large values not held, not in buffer_
     std::vector<std::unique_ptr<LocateIndex>> indexes_;
     std::function<void()> observer_;
     int readAgainRow_ = -1;              // the row whose large values readAgain_ holds

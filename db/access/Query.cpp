@@ -111,6 +111,14 @@ void Query::Open() {
 
     std::vector<std::string> keys;
     if (!table_.empty() && !forward_) keys = backend.KeyColumns(table_);
+    // What the table declares comes before its rows: a server without
+    // multiple active result sets takes no other statement while rows of a
+    // result are pending.
+    const std::vector<ColumnInfo> declared =
+        table_.empty() ? std::vector<ColumnInfo>() : backend.DeclaredColumns(table_);
+    // Large values that a snapshot would not hold are not read at all, only
+    // their sizes, where the server can give them.
+    const std::vector<int> sized = forward_ ? std::vector<int>() : SizedOnly(backend, declared, keys);
     std::unique_ptr<RowCursor> cursor;
     if (!forward_ && !table_.empty() && keys.empty() && !backend.RowIdColumn().empty() && !backend.ReadOnly()) {
         // No primary key: read each row's hidden row id with it, so that an
@@ -131,10 +139,25 @@ void Query::Open() {
         }
     }
     const long long counted = forward_ ? backend.CountRows(sql, params_) : -1;
+    if (!cursor && !sized.empty()) {
+        SqlReader text(sql);
+        text.Keyword("SELECT");
+        text.Char('*');   // SingleTable found them
+        std::string list;
+        for (size_t c = 0; c < declared.size(); ++c) {
+            const std::string name = backend.QuoteIdentifier(declared[c].name);
+            const bool size = std::find(sized.begin(), sized.end(), static_cast<int>(c)) != sized.end();
+            list += (c ? ", " : "") + (size ? backend.SizeOf(name) + " AS " + name : name);
+        }
+        cursor = backend.OpenCursor("SELECT " + list + sql.substr(text.Pos()), params_);
+        if (cursor->Columns().size() != declared.size())
+            throw DbError("cannot open " + table_ + ": its columns are not those its declaration lists");
+    }
     if (!cursor) cursor = backend.OpenCursor(sql, params_);
     RowSet rows;
     rows.columns = cursor->Columns();
     if (byRowId_) rows.columns.erase(rows.columns.begin());
+    for (int c : sized) rows.columns[c] = declared[c];   // sizes in place of the values
     if (!table_.empty()) backend.DescribeColumns(table_, rows.columns);
 
     for (const auto& declared : declared_) {
@@ -177,17 +200,26 @@ void Query::Open() {
             if (rows.columns[c].type == FieldType::Blob || rows.columns[c].type == FieldType::Memo)
                 lazy.push_back(static_cast<int>(c));
     }
+    if (std::any_of(sized.begin(), sized.end(),
+                    [&](int c) { return std::find(lazy.begin(), lazy.end(), c) == lazy.end(); }))
+        throw DbError("cannot open " + table_ + ": a large value left out could not be read again");
     std::vector<bool> dropped;
     RowStore held;
     std::vector<std::vector<Variant>> batch;
-    while (cursor->Fetch(batch, lazy.empty() ? kSnapshotRows : kSnapshotRowsWithLargeValues)) {
+    // Where only sizes are read, the rows of a fetch are small.
+    const size_t perFetch = lazy.empty() || !sized.empty() ? kSnapshotRows : kSnapshotRowsWithLargeValues;
+    while (cursor->Fetch(batch, perFetch)) {
         for (auto& row : batch) {
             if (byRowId_) {
                 rowIds_.push_back(RowIdOf(row.front()));
                 row.erase(row.begin());
             }
-            if (!lazy.empty())
-                dropped.push_back(KeyFindsRowAgain(rows.columns, keyColumns_, row) && DropLarge(row, lazy));
+            bool leftOut = false;
+            for (int c : sized) leftOut |= SizeInPlaceOfValue(rows.columns[c], row[c]);
+            if (!lazy.empty()) {
+                const bool large = KeyFindsRowAgain(rows.columns, keyColumns_, row) && DropLarge(row, lazy);
+                dropped.push_back(large || leftOut);
+            }
             held.Append(std::move(row));
         }
         batch.clear();
@@ -196,6 +228,34 @@ void Query::Open() {
     Load(std::move(rows.columns), std::move(held));
     lazyColumns_ = std::move(lazy);
     dropped_ = std::move(dropped);
+}
+
+std::vector<int> Query::SizedOnly(const Backend& backend, const std::vector<ColumnInfo>& declared,
+                                  const std::vector<std::string>& keys) const {
+    std::vector<int> sized;
+    if (table_.empty() || keys.empty() || backend.ReadOnly() || backend.SizeOf("x").empty()) return sized;
+    std::vector<int> keyColumns;
+    for (const std::string& key : keys) {
+        const auto found = std::find_if(declared.begin(), declared.end(),
+                                        [&](const ColumnInfo& c) { return AsciiLower(c.name) == AsciiLower(key); });
+        if (found == declared.end()) return sized;
+        keyColumns.push_back(static_cast<int>(found - declared.begin()));
+    }
+    if (!MayLetGoOfLargeValues(declared, keyColumns)) return sized;
+    for (size_t c = 0; c < declared.size(); ++c)
+        if (declared[c].type == FieldType::Blob || declared[c].type == FieldType::Memo)
+            sized.push_back(static_cast<int>(c));
+    return sized;
+}
+
+bool Query::SizeInPlaceOfValue(const ColumnInfo& column, Variant& value) {
+    if (value.isNull()) return false;
+    if (value.kind() == Variant::Kind::Integer && value.asInt() == 0) {
+        value = column.type == FieldType::Blob ? Variant(Blob{}) : Variant(std::string());
+        return false;
+    }
+    value = Variant();
+    return true;
 }
 
 bool Query::FetchMore(std::vector<std::vector<Variant>>& rows) {
@@ -332,13 +392,36 @@ std::string Query::RowCondition(int row, const std::vector<Variant>& original, P
             add(backend.RowIdColumn(), Variant(rowIds_[row]), nullptr);
     } else {
         // Neither key nor row id: the row is the one holding all its values.
-        for (size_t c = 0; c < columns_.size(); ++c) {
-            const FieldType t = columns_[c].type;
-            if (t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Float) continue;
-            add(backend.QuoteIdentifier(columns_[c].name), original[c], &columns_[c]);
+        return ValuesCondition(backend, original, nullptr, params, targets);
+    }
+    return where;
+}
+
+std::string Query::ValuesCondition(const Backend& backend, const std::vector<Variant>& values,
+                                   const std::vector<bool>* only, Params& params, ParamColumns& targets) const {
+    std::string where;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const FieldType t = columns_[c].type;
+        if ((only && !(*only)[c]) || t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Float) continue;
+        where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name);
+        if (values[c].isNull()) {
+            where += " IS NULL";
+        } else {
+            where += " = ?";
+            params.emplace_back("", values[c]);
+            targets.push_back(&columns_[c]);
         }
     }
     return where;
+}
+
+void Query::OnlyOneRow(const std::string& table, std::string& where, Params& params, ParamColumns& targets,
+                       size_t first) {
+    const Params whereParams(params.begin() + static_cast<long>(first), params.end());
+    const ParamColumns whereTargets(targets.begin() + static_cast<long>(first), targets.end());
+    where += (where.empty() ? " WHERE " : " AND ") + ("(SELECT COUNT(*) FROM " + table + where + ") = 1");
+    params.insert(params.end(), whereParams.begin(), whereParams.end());
+    targets.insert(targets.end(), whereTargets.begin(), whereTargets.end());
 }
 
 void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vector<Variant>& values,
@@ -361,12 +444,7 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
     // statement makes sure of.
     const bool byValues = (keyColumns_.empty() && !byRowId_) || KeyMayFindOthers();
     if (byValues) {
-        const long setCount = static_cast<long>(std::count(changed.begin(), changed.end(), true));
-        const Params whereParams(params.begin() + setCount, params.end());
-        const ParamColumns whereTargets(targets.begin() + setCount, targets.end());
-        where += (where.empty() ? " WHERE " : " AND ") + ("(SELECT COUNT(*) FROM " + table + where + ") = 1");
-        params.insert(params.end(), whereParams.begin(), whereParams.end());
-        targets.insert(targets.end(), whereTargets.begin(), whereTargets.end());
+        OnlyOneRow(table, where, params, targets, static_cast<size_t>(std::count(changed.begin(), changed.end(), true)));
     }
     // Where the server may change the row (a trigger, a default), it is read
     // back by its key in the same request; as for an insert, not by a
@@ -401,6 +479,17 @@ std::string Query::KeyCondition(const Backend& backend, const std::vector<Varian
         params.emplace_back("", values[c]);
         targets.push_back(&columns_[c]);
     }
+    return where;
+}
+
+std::string Query::InsertedRowCondition(const Backend& backend, const std::string& table,
+                                        const std::vector<Variant>& values, const std::vector<bool>& changed,
+                                        Params& params, ParamColumns& targets) const {
+    if (!keyColumns_.empty() || byRowId_) return KeyCondition(backend, values, params, targets);
+    // Neither key nor row id: the row holding the values that were set,
+    // where exactly one row holds them.
+    std::string where = ValuesCondition(backend, values, &changed, params, targets);
+    if (!where.empty()) OnlyOneRow(table, where, params, targets, 0);
     return where;
 }
 
@@ -439,7 +528,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         if (identity != columns_.end() && !backend.InsertedIdentity().empty())
             readWhere = " WHERE " + backend.QuoteIdentifier(identity->name) + " = " + backend.InsertedIdentity();
         else
-            readWhere = KeyCondition(backend, values, readParams, readTargets);
+            readWhere = InsertedRowCondition(backend, table, values, changed, readParams, readTargets);
     }
     // The row's values are lent to the statement and given back after it,
     // failed or not: a posted row is not copied on its way to the database.
@@ -502,7 +591,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
                 keyParams.emplace_back("", id);
                 keyTargets.push_back(&*identity);
             } else {
-                where = KeyCondition(backend, values, keyParams, keyTargets);
+                where = InsertedRowCondition(backend, table, values, changed, keyParams, keyTargets);
             }
             if (!where.empty()) {
                 RowSet stored = backend.SelectFor("SELECT * FROM " + table + where, keyParams, keyTargets);

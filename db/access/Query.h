@@ -78,7 +78,29 @@ private:
     // the table has no key or a key value is NULL.
     std::string KeyCondition(const Backend& backend, const std::vector<Variant>& values, Params& params,
                              ParamColumns& targets) const;
+    // " WHERE c = ? AND d IS NULL ..." on the values of the columns (those of
+    // `only` when given) that an equality can find: not long or
+    // floating-point ones.
+    std::string ValuesCondition(const Backend& backend, const std::vector<Variant>& values,
+                                const std::vector<bool>* only, Params& params, ParamColumns& targets) const;
+    // Adds to `where`, whose values are params from `first` on, that exactly
+    // one row of `table` (quoted) meets it.
+    static void OnlyOneRow(const std::string& table, std::string& where, Params& params, ParamColumns& targets,
+                           size_t first);
+    // The condition that finds an inserted row again: by its key, else by
+    // the values set where exactly one row holds them; "" when none.
+    std::string InsertedRowCondition(const Backend& backend, const std::string& table,
+                                     const std::vector<Variant>& values, const std::vector<bool>& changed,
+                                     Params& params, ParamColumns& targets) const;
     Backend& Writer();
+    // The columns of `declared` (the table's, in order) whose values a
+    // snapshot need not read: large values, where the rows are found again by
+    // `keys` and the backend can give the sizes of values instead.
+    std::vector<int> SizedOnly(const Backend& backend, const std::vector<ColumnInfo>& declared,
+                               const std::vector<std::string>& keys) const;
+    // A value's size read in its place: an empty value stands for itself
+    // (false); another is left out, NULL in its place (true).
+    static bool SizeInPlaceOfValue(const ColumnInfo& column, Variant& value);
     // A key column that the key compares otherwise than the column does:
     // the key's values may then find other rows too.
     bool KeyMayFindOthers() const;

@@ -189,6 +189,10 @@ public:
             return true;
         });
     }
+    std::vector<ColumnInfo> DeclaredColumns(const std::string& table) override {
+        return Call([&] { return inner_->DeclaredColumns(table); });
+    }
+    std::string SizeOf(const std::string& quotedColumn) const override { return inner_->SizeOf(quotedColumn); }
     std::vector<std::string> TableNames() override { return Call([&] { return inner_->TableNames(); }); }
     std::vector<std::string> IndexNames() override { return Call([&] { return inner_->IndexNames(); }); }
     std::vector<IndexInfo> Indexes() override { return Call([&] { return inner_->Indexes(); }); }

@@ -1,5 +1,6 @@
 #include "db/odbc/OdbcBackend.h"
 #include "db/access/ConnectionSyntax.h"
+#include "db/access/SqlReader.h"
 #include "db/access/Text.h"
 #include "db/access/TextRules.h"
 #include "db/access/Waiting.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "db/odbc/OdbcHandle.h"
@@ -314,7 +316,8 @@ struct ParamBuffer {
 // identity, computed or defaulted column, one of a type whose stored value is
 // not known here such as DECIMAL, REAL, TIME or DATETIME2, or fixed or 8-bit
 // text that drops trailing blanks with ANSI_PADDING off), and the number of
-// the table's triggers, plus 1 when it is not a user table.
+// the table's triggers, plus 1 when it is not a user table; last the
+// column's size in bytes (-1 for the MAX types).
 const char* const kColumnDeclarations =
     "SELECT c.name, CAST(TYPE_NAME(c.system_type_id) AS NVARCHAR(128)), "
     "CAST(c.collation_name AS NVARCHAR(128)), "
@@ -326,11 +329,25 @@ const char* const kColumnDeclarations =
     "'varchar', 'nchar', 'nvarchar', 'text', 'ntext', 'varbinary', 'image', 'datetime', 'smalldatetime') "
     "THEN 1 ELSE 0 END AS INT), "
     "CAST((SELECT COUNT(*) FROM sys.triggers t WHERE t.parent_id = c.object_id) "
-    "+ CASE WHEN OBJECTPROPERTY(c.object_id, 'IsUserTable') = 1 THEN 0 ELSE 1 END AS INT) "
+    "+ CASE WHEN OBJECTPROPERTY(c.object_id, 'IsUserTable') = 1 THEN 0 ELSE 1 END AS INT), "
+    "CAST(c.max_length AS INT) "
     "FROM sys.columns c WHERE c.object_id = OBJECT_ID(?) ORDER BY c.column_id";
 
 bool IsEightBitText(const std::string& typeName) {
     return typeName == "char" || typeName == "varchar" || typeName == "text";
+}
+
+// The class of a column as the catalogue declares it, where a result would
+// give the same: whole numbers, text, long text and binaries (`bytes` is
+// the declared size, -1 for MAX, 0 when not known); Other for the rest.
+FieldType DeclaredClass(const std::string& typeName, long long bytes) {
+    if (typeName == "tinyint" || typeName == "smallint") return FieldType::SmallInt;
+    if (typeName == "int" || typeName == "bigint") return FieldType::Integer;
+    if (typeName == "text" || typeName == "ntext") return FieldType::Memo;
+    if (typeName == "image" || typeName == "varbinary" || typeName == "binary") return FieldType::Blob;
+    if (typeName == "char" || typeName == "varchar" || typeName == "nchar" || typeName == "nvarchar")
+        return bytes == -1 ? FieldType::Memo : FieldType::String;
+    return FieldType::Other;
 }
 
 // A date/time as a DATETIME or SMALLDATETIME column stores it: rounded to
@@ -364,6 +381,23 @@ std::string ServerDateText(const DateTime& value, bool smallDateTime) {
     else
         std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, mo, d, h, mi, s, ms);
     return text;
+}
+
+// Where the ORDER BY of a statement begins, outside quotes and parentheses;
+// npos when it has none.
+size_t TopLevelOrderBy(const std::string& sql) {
+    SqlReader::QuoteTracker quotes;
+    int depth = 0;
+    for (size_t p = 0; p < sql.size(); ++p) {
+        const char c = sql[p];
+        if (!quotes.Plain(c)) continue;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (depth != 0 || (p > 0 && SqlReader::IsNameChar(sql[p - 1]))) continue;
+        SqlReader word(sql, p);
+        if (word.Keyword("ORDER") && word.Keyword("BY")) return p;
+    }
+    return std::string::npos;
 }
 
 // The first keyword of a statement, upper case, past blanks, comments and "(".
@@ -411,19 +445,39 @@ public:
 
     RowSet SelectFor(const std::string& sql, const Params& params, const ParamColumns& columns) override {
         Statement stmt = NewStatement();
-        std::vector<ParamBuffer> buffers;
-        const std::vector<std::string> translated = Translate(sql);
-        Run(stmt, translated.size() == 1 ? translated[0] : sql, params, columns, buffers);
-        SQLSMALLINT count = 0;
-        // Skip row counts that come before the rows (statements ahead of a SELECT).
-        for (;;) {
-            SQLNumResultCols(stmt.get(), &count);
-            if (count > 0) break;
-            const SQLRETURN r = SQLMoreResults(stmt.get());
-            if (r == SQL_NO_DATA) return {};
-            if (!SQL_SUCCEEDED(r)) Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
-        }
+        const SQLSMALLINT count = RunForRows(stmt, sql, params, columns);
+        if (count == 0) return {};
         return Fetch(stmt, sql, count);
+    }
+
+    std::unique_ptr<RowCursor> OpenCursor(const std::string& sql, const Params& params) override {
+        Statement stmt = NewStatement();
+        const SQLSMALLINT count = RunForRows(stmt, sql, params, {});
+        // The values were sent with the statement; their buffers go now.
+        SQLFreeStmt(stmt.get(), SQL_RESET_PARAMS);
+        return std::make_unique<Cursor>(*this, std::move(stmt), sql, count);
+    }
+
+    // Counted by the server without sending the rows; -1 where the
+    // statement cannot be counted so (columns of the same name).
+    long long CountRows(const std::string& sql, const Params& params) override {
+        if (!sqlServer_) return -1;
+        std::string inner = TrimControls(sql);
+        while (!inner.empty() && inner.back() == ';') inner = TrimControls(inner.substr(0, inner.size() - 1));
+        // SQL Server takes no ORDER BY in a derived table, and needs none to count.
+        const size_t order = TopLevelOrderBy(inner);
+        if (order != std::string::npos) inner.erase(order);
+        try {
+            const RowSet counted = Select("SELECT COUNT_BIG(*) FROM (" + inner + "\n) AS counted", params);
+            if (counted.rows.size() == 1 && counted.rows[0].size() == 1 &&
+                counted.rows[0][0].kind() == Variant::Kind::Integer)
+                return counted.rows[0][0].asInt();
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const DbError&) {
+            // counted as the rows come
+        }
+        return -1;
     }
 
     long long Execute(const std::string& sql, const Params& params) override { return ExecuteFor(sql, params, {}); }
@@ -613,8 +667,9 @@ public:
     std::string RowIdColumn() const override { return sqlite_ ? "rowid" : std::string(); }
 
     // The catalogue's rows on a SQL Server table (kColumnDeclarations), read
-    // once per table and connection (none where it cannot be read); nullptr
-    // on other servers and after a Cancel.
+    // once per table and connection; nullptr on other servers. Raises when
+    // the catalogue cannot be read: a table's declaration decides how its
+    // values are sent and whether a posted row is read back.
     const RowSet* Declarations(const std::string& table) {
         if (!sqlServer_) return nullptr;
         const std::string key = AsciiLower(table);
@@ -624,13 +679,39 @@ public:
             try {
                 declared = Select(kColumnDeclarations, {{"", Variant(QuoteIdentifier(table))}});
             } catch (const Cancelled&) {
-                return nullptr;
-            } catch (const DbError&) {
-                // Kept as none, so that the catalogue is not asked again for every posted row.
+                throw;
+            } catch (const DbError& e) {
+                throw DbError("cannot read what the catalogue declares of the columns of " + table + ": " +
+                              e.what());
             }
             found = declarations_.emplace(key, std::move(declared)).first;
         }
         return &found->second;
+    }
+
+    std::vector<ColumnInfo> DeclaredColumns(const std::string& table) override {
+        std::vector<ColumnInfo> columns;
+        const RowSet* declared = Declarations(table);
+        if (!declared) return columns;
+        for (const auto& row : declared->rows) {
+            if (row.size() < 2) return {};
+            ColumnInfo column;
+            column.name = row[0].toString();
+            column.typeName = AsciiLower(row[1].toString());
+            const long long bytes = row.size() > 7 && row[7].kind() == Variant::Kind::Integer ? row[7].asInt() : 0;
+            column.type = DeclaredClass(column.typeName, bytes);
+            // As a result describes text (DescribeColumns adds the collation).
+            const bool text = column.type == FieldType::String || column.type == FieldType::Memo;
+            column.noCase = column.padIgnored = column.unicodeCase = text;
+            column.baseTable = table;
+            column.baseColumn = column.name;
+            columns.push_back(std::move(column));
+        }
+        return columns;
+    }
+
+    std::string SizeOf(const std::string& quotedColumn) const override {
+        return sqlServer_ ? "DATALENGTH(" + quotedColumn + ")" : std::string();
     }
 
     void DescribeColumns(const std::string& table, std::vector<ColumnInfo>& columns) override {
@@ -744,6 +825,7 @@ private:
     public:
         Statement(OdbcBackend& backend, StmtHandle handle) : backend_(backend), handle_(std::move(handle)) {}
         ~Statement() { backend_.GiveBack(std::move(handle_)); }
+        Statement(Statement&& other) noexcept : backend_(other.backend_), handle_(std::move(other.handle_)) {}
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
         SQLHSTMT get() const { return handle_.get(); }
@@ -753,7 +835,80 @@ private:
         StmtHandle handle_;
     };
 
+    // The rows of one statement, fetched as they are asked for. Without
+    // multiple active result sets (FreeTDS) no other statement can run on
+    // the connection while rows of a result are pending: a statement made
+    // meanwhile first has the cursor fetch and hold the rows left.
+    class Cursor : public RowCursor {
+    public:
+        Cursor(OdbcBackend& owner, Statement stmt, std::string sql, SQLSMALLINT count)
+            : owner_(owner), sql_(std::move(sql)) {
+            if (count == 0) return;   // no rows
+            owner_.DescribeResult(stmt, sql_, count, columns_, types_);
+            stmt_.emplace(std::move(stmt));
+            owner_.pending_ = this;
+        }
+        ~Cursor() override { Finish(); }
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
+
+        std::vector<ColumnInfo>& Columns() override { return columns_; }
+
+        bool Fetch(std::vector<std::vector<Variant>>& rows, size_t max) override {
+            size_t n = 0;
+            for (; n < max && next_ < held_.size(); ++n) rows.push_back(std::move(held_[next_++]));
+            if (next_ == held_.size() && next_ > 0) {
+                std::vector<std::vector<Variant>>().swap(held_);
+                next_ = 0;
+            }
+            if (n == 0 && !failure_.empty()) throw DbError(std::exchange(failure_, {}));
+            if (!stmt_) return n > 0;
+            owner_.latest_ = stmt_->get();
+            try {
+                for (std::vector<Variant> row; n < max; ++n) {
+                    if (!owner_.FetchRow(*stmt_, sql_, columns_, types_, row)) {
+                        Finish();
+                        break;
+                    }
+                    rows.push_back(std::move(row));
+                }
+            } catch (...) {
+                Finish();
+                throw;
+            }
+            return n > 0;
+        }
+
+        // Fetches and holds the rows left, so that the connection is free; a
+        // failure is raised by the fetch that would have read those rows.
+        void HoldRest() {
+            try {
+                for (std::vector<Variant> row; stmt_ && owner_.FetchRow(*stmt_, sql_, columns_, types_, row);)
+                    held_.push_back(std::move(row));
+            } catch (const DbError& e) {
+                failure_ = e.what();
+            }
+            Finish();
+        }
+
+    private:
+        void Finish() {
+            stmt_.reset();
+            if (owner_.pending_ == this) owner_.pending_ = nullptr;
+        }
+
+        OdbcBackend& owner_;
+        std::string sql_;
+        std::optional<Statement> stmt_;   // while rows are pending
+        std::vector<ColumnInfo> columns_;
+        std::vector<SQLSMALLINT> types_;
+        std::vector<std::vector<Variant>> held_;   // rows fetched for another statement's sake
+        size_t next_ = 0;
+        std::string failure_;
+    };
+
     Statement NewStatement() {
+        if (pending_) pending_->HoldRest();
         StmtHandle handle = std::move(spare_);
         if (!handle) {
             SQLHANDLE h = SQL_NULL_HANDLE;
@@ -817,6 +972,24 @@ private:
         if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA)
             Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
         return r;
+    }
+
+    // Runs a statement that returns rows and moves past the row counts
+    // that come before them (statements ahead of a SELECT); the number of
+    // columns of its rows, 0 when it gives none.
+    SQLSMALLINT RunForRows(Statement& stmt, const std::string& sql, const Params& params,
+                           const ParamColumns& columns) {
+        std::vector<ParamBuffer> buffers;
+        const std::vector<std::string> translated = Translate(sql);
+        Run(stmt, translated.size() == 1 ? translated[0] : sql, params, columns, buffers);
+        for (;;) {
+            SQLSMALLINT count = 0;
+            SQLNumResultCols(stmt.get(), &count);
+            if (count > 0) return count;
+            const SQLRETURN r = SQLMoreResults(stmt.get());
+            if (r == SQL_NO_DATA) return 0;
+            if (!SQL_SUCCEEDED(r)) Fail("statement refused: " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
+        }
     }
 
     // The declared type's first word is `type`.
@@ -986,9 +1159,17 @@ private:
     // Fetches every row of the current result. For a catalogue result
     // (count 0) all its columns are read as text or integers.
     RowSet Fetch(Statement& stmt, const std::string& sql, SQLSMALLINT count) {
-        if (count == 0) SQLNumResultCols(stmt.get(), &count);
         RowSet set;
         std::vector<SQLSMALLINT> sqlTypes;
+        DescribeResult(stmt, sql, count, set.columns, sqlTypes);
+        for (std::vector<Variant> row; FetchRow(stmt, sql, set.columns, sqlTypes, row);) set.rows.push_back(std::move(row));
+        return set;
+    }
+
+    // The columns of the current result, and the SQL type of each.
+    void DescribeResult(Statement& stmt, const std::string& sql, SQLSMALLINT count, std::vector<ColumnInfo>& columns,
+                        std::vector<SQLSMALLINT>& sqlTypes) {
+        if (count == 0) SQLNumResultCols(stmt.get(), &count);
         for (SQLUSMALLINT c = 1; c <= count; ++c) {
             std::string name;
             SQLSMALLINT type = 0, scale = 0, nullable = 0;
@@ -1015,21 +1196,22 @@ private:
                 const bool text = info.type == FieldType::String || info.type == FieldType::Memo;
                 info.noCase = info.padIgnored = info.unicodeCase = text;
             }
-            set.columns.push_back(std::move(info));
+            columns.push_back(std::move(info));
             sqlTypes.push_back(type);
         }
+    }
 
-        for (;;) {
-            const SQLRETURN r = SQLFetch(stmt.get());
-            if (r == SQL_NO_DATA) break;
-            if (!SQL_SUCCEEDED(r)) Fail("cannot fetch the rows of " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
-            std::vector<Variant> row;
-            row.reserve(count);
-            for (SQLUSMALLINT c = 1; c <= count; ++c)
-                row.push_back(Read(stmt, c, set.columns[c - 1], sqlTypes[c - 1]));
-            set.rows.push_back(std::move(row));
-        }
-        return set;
+    // The next row of the current result into `row`; false when none is left.
+    bool FetchRow(Statement& stmt, const std::string& sql, const std::vector<ColumnInfo>& columns,
+                  const std::vector<SQLSMALLINT>& sqlTypes, std::vector<Variant>& row) {
+        const SQLRETURN r = SQLFetch(stmt.get());
+        if (r == SQL_NO_DATA) return false;
+        if (!SQL_SUCCEEDED(r)) Fail("cannot fetch the rows of " + Shorten(sql), SQL_HANDLE_STMT, stmt.get());
+        row.clear();
+        row.reserve(columns.size());
+        for (SQLUSMALLINT c = 1; c <= columns.size(); ++c)
+            row.push_back(Read(stmt, c, columns[c - 1], sqlTypes[c - 1]));
+        return true;
     }
 
     Variant Read(Statement& stmt, SQLUSMALLINT c, const ColumnInfo& column, SQLSMALLINT sqlType) {
@@ -1094,6 +1276,7 @@ private:
     Variant lastId_;
     std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement lent last
     StmtHandle spare_;         // the statement handle kept for the next call; freed before the connection
+    Cursor* pending_ = nullptr;   // the cursor whose rows are pending on the connection
     std::map<std::string, RowSet> declarations_;   // lower-case table -> its column declarations
     std::map<std::string, std::vector<std::string>> keys_;   // lower-case table -> its primary-key columns
     std::string databaseCodePage_;   // of the database's collation, as "CP1252"; "" while unknown

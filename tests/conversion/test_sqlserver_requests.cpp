@@ -102,6 +102,14 @@ void AddTable(QJsonArray& rules, const std::string& table, const std::vector<Col
         values.append(row);
     }
     rules.append(Reply("^ SELECT \\* FROM " + table + " ", {RowsItem(listenerColumns, values)}));
+    // A table with a key reads the sizes of its large values in their place.
+    QJsonArray sizedColumns;
+    for (QJsonValue column : listenerColumns) {
+        QJsonObject c = column.toObject();
+        if (c["type"] == "image") c = QJsonObject{{"name", c["name"]}, {"type", "int"}};
+        sizedColumns.append(c);
+    }
+    rules.append(Reply("^SELECT \\[.* FROM " + table + " ", {RowsItem(sizedColumns, values)}));
     QJsonArray catalogue;
     for (const ColumnDef& c : columns) {
         const bool text = c.type == "varchar";

@@ -24,6 +24,8 @@ The script (JSON, read again whenever the file changes) answers them:
     {"database": "MARDON",                      (optional, default "master")
      "collation": "SQL_Latin1_General_CP1_CI_AS",(the server's, optional)
      "login_error": {"number": 18456, "message": "Login failed"},  (optional)
+     "log_values": false,                       (optional: the log leaves out
+                                                 the parameters' values)
      "rules": [{"match": "REGEX", "times": N, "reply": [ITEM, ...]}, ...]}
 
 The first rule whose regular expression is found in a request's text (case
@@ -38,6 +40,19 @@ sp_tables, sp_statistics and sp_columns an empty result with their columns). ITE
     {"done": true}                a statement without a count
     {"error": {"number", "message", "class" (16), "state" (1)}}
     {"delay": SECONDS}            waits; a cancel from the driver cuts it short
+
+A script may also hold tables, which then answer the program's own
+statements on them (when no rule does) as a server holding their rows would:
+
+    "tables": {"T": {"columns": [COLUMN + {"key": bool, "default": value}, ...],
+                     "rows": [[value, ...], ...]}}
+
+the catalogue query on sys.columns and sp_pkeys for T; SELECT of "*", of
+columns and of DATALENGTH(column) AS name, WHERE of "[c] = @Pn", "[c] IS
+NULL" and "(SELECT COUNT(*) FROM T WHERE ...) = 1" joined by AND; INSERT
+(defaults fill the columns not given) and UPDATE, each with the SELECTs of
+its batch. Rows are found by the key through an index. Large values that
+are the same are kept once, so many rows with one picture take little room.
 
 "rows" and "count" take "inproc": true for a statement run inside another
 (a trigger's), answered with DONEINPROC. COLUMN:
@@ -518,6 +533,195 @@ def parse_login(data):
 
 
 # ---------------------------------------------------------------------------
+# Tables held by the listener
+
+class Tables:
+    """The script's tables, answering the program's own statements on them."""
+
+    NAME = r"\[?(\w+)\]?"
+
+    def __init__(self):
+        self.source = None
+        self.tables = {}
+        self.lock = threading.Lock()
+        self.shared = {}   # large values kept once
+
+    def load(self, spec):
+        if spec is self.source:
+            return
+        self.source = spec
+        self.tables = {}
+        for name, table in (spec or {}).items():
+            columns = table["columns"]
+            t = {"name": name, "columns": columns,
+                 "index": {c["name"].lower(): i for i, c in enumerate(columns)},
+                 "key": [i for i, c in enumerate(columns) if c.get("key")],
+                 "rows": [], "by_key": {}}
+            for row in table.get("rows", []):
+                self.add(t, list(row))
+            self.tables[name.lower()] = t
+
+    def keep(self, v):
+        if isinstance(v, str) and len(v) > 2048:
+            return self.shared.setdefault(v, v)
+        return v
+
+    @staticmethod
+    def same(column, a, b):
+        if a is None or b is None:
+            return False
+        if column.get("type", "int") in ("nvarchar", "nchar", "varchar", "char", "ntext", "text"):
+            return str(a).rstrip(" ").lower() == str(b).rstrip(" ").lower()
+        if column.get("type") == "bit":
+            return bool(a) == bool(b)
+        return a == b
+
+    def key_of(self, t, row):
+        return tuple(str(row[i]).rstrip(" ").lower() for i in t["key"])
+
+    def add(self, t, row):
+        t["rows"].append(row)
+        if t["key"]:
+            t["by_key"][self.key_of(t, row)] = row
+
+    def answer(self, request, params):
+        """The reply items for a request on a table held; None when it names none."""
+        with self.lock:
+            text = request.get("text", "")
+            if request.get("proc") == "sp_pkeys":
+                t = self.tables.get(str(params[0]).lower()) if params else None
+                return None if t is None else [self.keys(t)]
+            if "sys.columns" in text:
+                t = self.tables.get(str(params[0] if params else "").strip("[]").lower())
+                return None if t is None else [self.catalogue(t)]
+            items, state = [], {"count": 0}
+            for piece in text.split("\n;"):
+                out = self.statement(piece.strip(), params, state)
+                if out is None:
+                    return None if not items else items
+                items += out
+            return items
+
+    def keys(self, t):
+        columns = names("TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME", "KEY_SEQ", "PK_NAME")
+        rows = [["MARDON", "dbo", t["name"], t["columns"][i]["name"], n + 1, "PK"] for n, i in enumerate(t["key"])]
+        return {"rows": {"columns": columns, "rows": rows}}
+
+    def catalogue(self, t):
+        columns = [{"name": "name", "type": "nvarchar", "size": 128}, {"name": "t", "type": "nvarchar", "size": 128},
+                   {"name": "c", "type": "nvarchar", "size": 128}] + [{"name": n, "type": "int"} for n in
+                                                                     ("cp", "dbcp", "adds", "triggers", "bytes")]
+        rows = []
+        for c in t["columns"]:
+            kind = c.get("type", "int")
+            text = kind in ("nvarchar", "nchar", "varchar", "char", "ntext", "text")
+            size = 16 if kind in ("image", "text", "ntext") else int(c.get("size", 4)) * (2 if kind[0] == "n" else 1)
+            rows.append([c["name"], kind, "SQL_Latin1_General_CP1_CI_AS" if text else None, 1252 if text else None,
+                         1252, 1 if ("default" in c or c.get("identity")) else 0, 0, size])
+        return {"rows": {"columns": columns, "rows": rows}}
+
+    @staticmethod
+    def value(params, marker):
+        v = params[int(marker[2:]) - 1]
+        return v["text"] if isinstance(v, dict) else v
+
+    def where(self, t, text, params):
+        """The rows of t that meet a WHERE text; None when it is not understood."""
+        conditions, exactly_one = [], []
+        rest = text.strip()
+        while rest:
+            m = re.match(r"\(SELECT COUNT\(\*\) FROM " + self.NAME + r" WHERE (.*?)\) = 1(?: AND |$)", rest, re.S)
+            if m:
+                exactly_one.append(m.group(2))
+            else:
+                m = re.match(self.NAME + r" (= (@P\d+)|IS NULL)(?: AND |$)", rest)
+                if not m or m.group(1).lower() not in t["index"]:
+                    return None
+                i = t["index"][m.group(1).lower()]
+                conditions.append((i, None if m.group(3) is None else self.value(params, m.group(3))))
+            rest = rest[m.end():]
+        if t["key"] and sorted(i for i, v in conditions if v is not None) == sorted(t["key"]) and \
+                len(conditions) == len(t["key"]):
+            by = dict(conditions)
+            row = t["by_key"].get(tuple(str(by[i]).rstrip(" ").lower() for i in t["key"]))
+            rows = [row] if row is not None else []
+        else:
+            rows = [r for r in t["rows"] if all(
+                r[i] is None if v is None else self.same(t["columns"][i], r[i], v) for i, v in conditions)]
+        for inner in exactly_one:
+            if len(self.where(t, inner, params) or []) != 1:
+                return []
+        return rows
+
+    def select(self, t, items, rows):
+        if items.strip() == "*":
+            return {"rows": {"columns": t["columns"], "rows": rows}}
+        columns, picks = [], []
+        for item in re.split(r",\s*", items.strip()):
+            m = re.match(r"DATALENGTH\(" + self.NAME + r"\) AS " + self.NAME + "$", item, re.I)
+            if m:
+                i = t["index"][m.group(1).lower()]
+                columns.append({"name": t["columns"][i]["name"], "type": "int"})
+                picks.append((i, True))
+                continue
+            m = re.match(self.NAME + "$", item)
+            i = t["index"][m.group(1).lower()]
+            columns.append(t["columns"][i])
+            picks.append((i, False))
+        out = []
+        for r in rows:
+            out.append([self.length(t["columns"][i], r[i]) if size else r[i] for i, size in picks])
+        return {"rows": {"columns": columns, "rows": out}}
+
+    @staticmethod
+    def length(column, v):
+        if v is None:
+            return None
+        kind = column.get("type", "int")
+        if kind in ("image", "varbinary"):
+            return len(v) // 2
+        return len(str(v)) * (2 if kind[0] == "n" else 1)
+
+    def statement(self, text, params, state):
+        m = re.match(r"SELECT CAST\(SCOPE_IDENTITY\(\) AS BIGINT\), CAST\(@@ROWCOUNT AS BIGINT\)$", text)
+        if m:
+            return [{"rows": {"columns": [{"name": "", "type": "bigint"}] * 2, "rows": [[None, state["count"]]]}}]
+        if re.match(r"SELECT CAST\(@@ROWCOUNT AS BIGINT\)$", text):
+            return [{"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[state["count"]]]}}]
+        m = re.match(r"SELECT (.*?) FROM " + self.NAME + r"(?: WHERE (.*?))?\s*(?:ORDER BY .*)?$", text, re.S)
+        if m:
+            t = self.tables.get(m.group(2).lower())
+            if t is None:
+                return None
+            rows = t["rows"] if m.group(3) is None else self.where(t, m.group(3), params)
+            return None if rows is None else [self.select(t, m.group(1), rows)]
+        m = re.match(r"INSERT INTO " + self.NAME + r" \((.*)\) VALUES \((.*)\)$", text, re.S)
+        if m:
+            t = self.tables.get(m.group(1).lower())
+            if t is None:
+                return None
+            row = [c.get("default") for c in t["columns"]]
+            for name, marker in zip(re.split(r",\s*", m.group(2)), re.split(r",\s*", m.group(3))):
+                row[t["index"][name.strip("[]").lower()]] = self.keep(self.value(params, marker))
+            self.add(t, row)
+            state["count"] = 1
+            return [{"count": 1}]
+        m = re.match(r"UPDATE " + self.NAME + r" SET (.*?) WHERE (.*)$", text, re.S)
+        if m:
+            t = self.tables.get(m.group(1).lower())
+            rows = None if t is None else self.where(t, m.group(3), params)
+            if rows is None:
+                return None
+            for r in rows:
+                for part in re.split(r",\s*(?=\[)", m.group(2)):
+                    name, marker = re.match(self.NAME + r" = (@P\d+)$", part.strip()).groups()
+                    r[t["index"][name.lower()]] = self.keep(self.value(params, marker))
+            state["count"] = len(rows)
+            return [{"count": len(rows)}]
+        return None
+
+
+# ---------------------------------------------------------------------------
 # The server
 
 class Script:
@@ -586,8 +790,8 @@ class Log:
 
 
 class Connection:
-    def __init__(self, sock, script, log):
-        self.sock, self.script, self.log = sock, script, log
+    def __init__(self, sock, script, log, tables):
+        self.sock, self.script, self.log, self.tables = sock, script, log, tables
         self.pending = b""          # bytes read but not yet used
         self.attention = False
 
@@ -705,7 +909,10 @@ class Connection:
         return True
 
     def answer(self, request, rpc):
-        self.log.write(request)
+        if self.script.current().get("log_values", True):
+            self.log.write(request)
+        else:
+            self.log.write({k: v for k, v in request.items() if k != "params"})
         params = request.get("params", [])
         if request.get("proc") == "sp_executesql":
             params = params[2:]   # past the statement and its declaration
@@ -713,10 +920,15 @@ class Connection:
                   for p in params]
         rule = self.script.rule_for(request["text"], values)
         items = rule.get("reply", []) if rule else []
-        if not rule and request.get("proc") in CATALOGUE:
-            items = [{"rows": {"columns": CATALOGUE[request["proc"]], "rows": []}}]
+        if not rule:
+            self.tables.load(self.script.current().get("tables"))
+            held = self.tables.answer(request, [p["value"] for p in params])
+            if held is not None:
+                items = held
+            elif request.get("proc") in CATALOGUE:
+                items = [{"rows": {"columns": CATALOGUE[request["proc"]], "rows": []}}]
         collation = self.script.current().get("collation")
-        out = b""
+        out = bytearray()   # grows in place: a reply of many large rows is not copied for each row
         cancelled = False
         errored = False
         last_done = None   # index in `out` of the last DONE's status
@@ -725,7 +937,7 @@ class Connection:
                 # What is ready goes out before the wait, as a server streams it.
                 if out:
                     self.send(REPLY, out, whole=False)
-                    out, last_done = b"", None
+                    out, last_done = bytearray(), None
                 if self.wait(float(item["delay"])):
                     cancelled = True
                     break
@@ -774,6 +986,7 @@ def main():
 
     script = Script(args.script)
     log = Log(args.log)
+    tables = Tables()
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     server.bind(("127.0.0.1", 0))
@@ -782,7 +995,7 @@ def main():
     while True:
         sock, _ = server.accept()
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        threading.Thread(target=Connection(sock, script, log).serve, daemon=True).start()
+        threading.Thread(target=Connection(sock, script, log, tables).serve, daemon=True).start()
 
 
 if __name__ == "__main__":

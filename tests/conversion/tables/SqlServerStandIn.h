@@ -86,9 +86,13 @@ protected:
                     QString::fromStdString("INSERT INTO [" + table + "]")) != 0)
                 continue;
             std::vector<std::string> row;
-            // sp_executesql's own first two: the statement and its declarations.
+            // sp_executesql's own first two: the statement and its
+            // declarations; then the INSERT's values, and those of the row
+            // read back after it in the same request.
             const QJsonArray params = request.value("params").toArray();
-            for (int i = 2; i < params.size(); ++i) {
+            const QString insert = request.value("text").toString().section("\n;", 0, 0);
+            const int values = static_cast<int>(insert.count("@P"));
+            for (int i = 2; i < params.size() && i < 2 + values; ++i) {
                 const QJsonValue value = params[i].toObject().value("value");
                 row.push_back(value.isDouble() ? std::to_string(value.toInteger())
                                                : value.toString().toStdString());

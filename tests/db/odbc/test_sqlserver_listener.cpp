@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -354,13 +356,20 @@ TEST_F(SqlServerListener, EachParameterIsDeclaredByItsColumn) {
         for (int c = 0; c < 11; ++c) query.Fields(c).SetAsString(row[c]);
         query.Post();
     }
-    std::set<std::string> declarations;
+    // The INSERT is the same text each time; the row read back after it
+    // (no key: by the values set) says IS NULL where a value is NULL.
+    std::map<std::string, std::set<std::string>> declarations;
     for (const QJsonObject& r : server->Requests())
-        if (r.value("text").toString().startsWith("INSERT")) declarations.insert(r.value("declaration").toString().toStdString());
-    ASSERT_EQ(declarations.size(), 1u);
-    EXPECT_EQ(*declarations.begin(),
-              "@P1 NVARCHAR(40),@P2 VARCHAR(20),@P3 NVARCHAR(MAX),@P4 TINYINT,@P5 INT,@P6 BIGINT,@P7 BIT,"
-              "@P8 FLOAT,@P9 VARCHAR(23),@P10 VARCHAR(19),@P11 DATE");
+        if (r.value("text").toString().startsWith("INSERT"))
+            declarations[r.value("text").toString().toStdString()].insert(r.value("declaration").toString().toStdString());
+    const std::string inserted =
+        "@P1 NVARCHAR(40),@P2 VARCHAR(20),@P3 NVARCHAR(MAX),@P4 TINYINT,@P5 INT,@P6 BIGINT,@P7 BIT,"
+        "@P8 FLOAT,@P9 VARCHAR(23),@P10 VARCHAR(19),@P11 DATE";
+    ASSERT_FALSE(declarations.empty());
+    for (const auto& [text, declared] : declarations) {
+        ASSERT_EQ(declared.size(), 1u) << text;
+        EXPECT_EQ(declared.begin()->substr(0, inserted.size()), inserted) << text;
+    }
     const QJsonArray last = ParamsOf("INSERT");
     EXPECT_EQ(Param(last, 0).second, "Zoë 張三");
     EXPECT_TRUE(last.at(2 + 4).toObject().value("value").isNull());   // Num, a typed NULL
@@ -452,3 +461,141 @@ TEST_F(SqlServerListener, EachStatementReadsItsOwnAnswerAfterOneLeftResultsUnrea
 }
 
 }  // namespace
+
+// A row appended to a table without a key, whose catalogue shows a default,
+// is read back in the request of its INSERT by the values that were set,
+// where exactly one row holds them; a later change then finds the row by
+// what the server stored. Where the read finds no row (another row holds
+// the same values), the row keeps the values that were set.
+TEST_F(SqlServerListener, AKeylessRowWithADefaultIsReadBackByItsValues) {
+    const std::string columns = R"([{"name": "DeviceNo", "type": "int"}, {"name": "DoorNo", "type": "int"},
+        {"name": "Flag", "type": "bit"}])";
+    auto rows = [&](const std::string& values) { return R"({"rows": {"columns": )" + columns + R"(, "rows": )" + values + "}}"; };
+    const std::string notFound = R"({"match": "^UPDATE .*\\[Flag\\] IS NULL", "reply": [{"count": 0},
+        {"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[0]]}}]})";
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "read back" : "not read back");
+        Start(Script({PlainDeclarationsRule(R"([["DeviceNo", "int", null, null, 1252, 0, 0],
+                          ["DoorNo", "int", null, null, 1252, 0, 0], ["Flag", "bit", null, null, 1252, 1, 0]])"),
+                      R"({"match": "^ SELECT \\* FROM DoorUnit", "reply": [)" + rows("[]") + "]}",
+                      ChangeRule("^INSERT", "", true, 0, rows(found ? "[[7, 2, true]]" : "[]")), notFound,
+                      ChangeRule("^UPDATE", "", false)}));
+        Open(" SELECT * FROM DoorUnit ");
+        const size_t before = server->Texts().size();
+        query.Append();
+        query.FieldByName("DeviceNo").SetAsInteger(7);
+        query.FieldByName("DoorNo").SetAsInteger(2);
+        query.Post();
+        EXPECT_EQ(server->Texts().size(), before + 1);   // one request
+        const std::string insert = server->Texts().back();
+        EXPECT_NE(insert.find("SELECT * FROM [DoorUnit] WHERE [DeviceNo] = @P3 AND [DoorNo] = @P4 AND "
+                              "(SELECT COUNT(*) FROM [DoorUnit] WHERE [DeviceNo] = @P5 AND [DoorNo] = @P6) = 1"),
+                  std::string::npos)
+            << insert;
+        EXPECT_EQ(query.FieldByName("Flag").IsNull(), !found);
+        if (!found) continue;
+
+        // The listener refuses a change that looks for the row with Flag NULL.
+        query.Edit();
+        query.FieldByName("DoorNo").SetAsInteger(3);
+        EXPECT_NO_THROW(query.Post());
+        EXPECT_NE(server->Texts().back().find("[Flag] = @P"), std::string::npos) << server->Texts().back();
+    }
+}
+
+// A snapshot of a table with a key reads the sizes of its large values, not
+// the values: the catalogue first (no other statement can run while rows are
+// pending), then the rows; a value is read by its row's key when a field asks
+// for it, and an edit that does not ask for it costs only its own request.
+TEST_F(SqlServerListener, ASnapshotReadsTheSizesOfLargeValuesAndEachValueByItsKeyWhenAsked) {
+    const std::string photo(6000, 'a');   // 3,000 bytes, as hex
+    Start(Script({PlainDeclarationsRule(R"([["HolderNo", "varchar", "SQL_Latin1_General_CP1_CI_AS", 1252, 1252, 0, 0],
+                      ["Photo", "image", null, null, 1252, 0, 0],
+                      ["Name", "nvarchar", "SQL_Latin1_General_CP1_CI_AS", 1252, 1252, 0, 0]])"),
+                  KeyRule("HolderData", "HolderNo"),
+                  R"({"match": "^SELECT \\[HolderNo\\], DATALENGTH\\(\\[Photo\\]\\) AS \\[Photo\\], \\[Name\\] FROM HolderData ",
+                      "reply": [{"rows": {"columns": [{"name": "HolderNo", "type": "varchar", "size": 10},
+                      {"name": "Photo", "type": "int"}, {"name": "Name", "type": "nvarchar", "size": 20}],
+                      "rows": [["1", 3000, "a"], ["2", null, "b"], ["3", 0, "c"]]}}]})",
+                  R"({"match": "^SELECT \\[Photo\\] FROM \\[HolderData\\] WHERE \\[HolderNo\\] = @P1$",
+                      "reply": [{"rows": {"columns": [{"name": "Photo", "type": "image"}], "rows": [[")" + photo + R"("]]}}]})",
+                  ChangeRule("^UPDATE", "", false)}));
+    Open(" SELECT * FROM HolderData ");
+    const std::vector<std::string> opened = server->Texts();
+    const auto at = [&](const char* part) {
+        return std::find_if(opened.begin(), opened.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; }) -
+               opened.begin();
+    };
+    EXPECT_LT(at("sys.columns"), at("DATALENGTH"));
+    EXPECT_LT(at("DATALENGTH"), static_cast<long>(opened.size()));
+    EXPECT_EQ(query.FieldByName("Photo").DataType(), db::FieldType::Blob);
+    ASSERT_EQ(query.RecordCount(), 3);
+
+    // An edit of another field: one request, no photo read.
+    query.Edit();
+    query.FieldByName("Name").SetAsString("A");
+    query.Post();
+    ASSERT_EQ(server->Texts().size(), opened.size() + 1);
+    EXPECT_EQ(server->Texts().back().rfind("UPDATE", 0), 0u) << server->Texts().back();
+
+    // The photo, read when asked for, in a request of its own.
+    EXPECT_EQ(query.FieldByName("Photo").AsString(), std::string(3000, '\xaa'));
+    EXPECT_EQ(server->Texts().size(), opened.size() + 2);
+    query.Next();
+    EXPECT_TRUE(query.FieldByName("Photo").IsNull());
+    query.Next();
+    EXPECT_FALSE(query.FieldByName("Photo").IsNull());
+    EXPECT_EQ(query.FieldByName("Photo").AsString(), "");
+    EXPECT_EQ(server->Texts().size(), opened.size() + 2);   // NULL and empty values are held
+}
+
+TEST_F(SqlServerListener, ACatalogueThatCannotBeReadFailsTheOpen) {
+    Start(Script({R"({"match": "sys\\.columns", "reply": [{"error": {"number": 229,
+                      "message": "The SELECT permission was denied on the object 'columns'."}}]})",
+                  R"({"match": "SELECT \\* FROM HolderData", "reply": [{"rows": {"columns": [{"name": "HolderNo", "type": "int"}],
+                      "rows": [[1]]}}]})"}));
+    try {
+        Open(" SELECT * FROM HolderData ");
+        ADD_FAILURE() << "opened without its catalogue";
+    } catch (const db::DbError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("catalogue"), std::string::npos) << m;
+        EXPECT_NE(m.find("HolderData"), std::string::npos) << m;
+        EXPECT_NE(m.find("permission was denied"), std::string::npos) << m;
+    }
+}
+
+// Without multiple active result sets a statement cannot run while rows of
+// another are pending: the cursor then holds the rows it has left.
+TEST_F(SqlServerListener, AStatementRunsWhileACursorHasRowsPending) {
+    Start(Script({R"({"match": "SELECT many", "reply": [{"rows": {"columns": [{"name": "n", "type": "int"}],
+                      "rows": [[1], [2], [3]]}}]})",
+                  R"({"match": "SELECT other", "reply": [{"rows": {"columns": [{"name": "n", "type": "int"}], "rows": [[9]]}}]})"}));
+    db::Backend& backend = connection.backend();
+    std::unique_ptr<db::RowCursor> cursor = backend.OpenCursor("SELECT many", {});
+    std::vector<std::vector<db::Variant>> rows;
+    ASSERT_TRUE(cursor->Fetch(rows, 1));
+    EXPECT_EQ(backend.Select("SELECT other", {}).rows.at(0).at(0).asInt(), 9);
+    while (cursor->Fetch(rows, 1)) {
+    }
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][0].asInt(), 3);
+}
+
+// A query read forward on SQL Server is counted by the server (an ORDER BY
+// has no place in the count) and its rows come as they are read.
+TEST_F(SqlServerListener, AQueryReadForwardIsCountedByTheServer) {
+    Start(Script({R"({"match": "^SELECT COUNT_BIG\\(\\*\\) FROM \\( SELECT \\* FROM IOData WHERE IODate > @P1\\s*\\n\\) AS counted$",
+                      "reply": [{"rows": {"columns": [{"name": "", "type": "bigint"}], "rows": [[3]]}}]})",
+                  R"({"match": "^ SELECT \\* FROM IOData WHERE IODate > @P1 ORDER BY IODate $", "reply": [{"rows": {"columns": [
+                      {"name": "IODate", "type": "datetime"}], "rows": [["2024-01-01"], ["2024-01-02"], ["2024-01-03"]]}}]})"}));
+    query.SetForwardOnly(true);
+    query.SQL.Clear();
+    query.SQL.Add(" SELECT * FROM IOData WHERE IODate > :date1 ORDER BY IODate ");
+    query.SetParameter("date1", db::DateTime::FromParts(2020, 1, 1));
+    query.Open();
+    EXPECT_EQ(query.RecordCount(), 3);
+    int rows = 0;
+    for (; !query.Eof(); query.Next()) ++rows;
+    EXPECT_EQ(rows, 3);
+}
