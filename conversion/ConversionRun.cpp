@@ -84,12 +84,16 @@ QString TemplateNote(const TfrmMain& form) {
 // Before the run's last box: the new database's file holds every row on its
 // own, so that the operator may copy it alone while the box is up (the
 // connections stay open until the box is dismissed). Where another program
-// keeps it from being so, its rows stay safe beside it; that is logged.
-void CompleteNewDatabaseFile(TfrmMain& form) {
+// keeps it from being so, its rows stay safe beside it: that is logged, and
+// the returned note tells the operator to copy the log file with it.
+QString CompleteNewDatabaseFile(TfrmMain& form) {
     try {
         form.adoDestination1.MakeFileComplete();
+        return {};
     } catch (...) {
         LogSwallowed("new database", "making its file complete before the last box", CurrentExceptionText());
+        const std::string path = db::TrimSetting(form.edAccessPath02->text().toStdString());
+        return ProgramText(PT::FileNotComplete).arg(FromUtf8(path), FromUtf8(path + "-wal"));
     }
 }
 
@@ -101,14 +105,19 @@ void BeforeLastBox(TfrmMain& form, bool& accountLogged) {
     if (!std::exchange(accountLogged, true)) LogAccounts(form);
 }
 
-void ShowRunResult(const TfrmMain& form, bool cancelled, const QString& templateNote, const std::string& logPath) {
+// `fileNote`: the new database's file is not complete on its own (see
+// CompleteNewDatabaseFile); "OK!!" then carries it.
+void ShowRunResult(const TfrmMain& form, bool cancelled, const QString& templateNote, const QString& fileNote,
+                   const std::string& logPath) {
     const QString failures = RunFailures(form);
     if (failures.isEmpty()) {
-        AppMessageBox(QStringLiteral("OK!!"), QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
+        AppMessageBox(fileNote.isEmpty() ? QStringLiteral("OK!!") : QStringLiteral("OK!!\n\n") + fileNote,
+                      QStringLiteral("System Message"), MB_OK | MB_ICONINFORMATION);
         return;
     }
     QString text = cancelled ? ProgramText(PT::RunCancelled) + QStringLiteral("\n\n") : QString();
     text += failures;
+    if (!fileNote.isEmpty()) text += QStringLiteral("\n\n") + fileNote;
     if (!templateNote.isEmpty()) text += QStringLiteral("\n\n") + templateNote;
     AppMessageBox(text + LogLine(logPath), ProgramText(PT::TitleNotAllConverted), MB_OK | MB_ICONSTOP);
 }
@@ -170,11 +179,12 @@ void TfrmMain::btnExchangClick() {
         bool stopShown = false;
         bool accountLogged = false;
         auto stopped = [&](const QString& why) {
-            if (!stopShown) CompleteNewDatabaseFile(*this);
+            const QString fileNote = stopShown ? QString() : CompleteNewDatabaseFile(*this);
             BeforeLastBox(*this, accountLogged);
             if (stopShown) return;
             stopShown = true;
             QString text = why;
+            if (!fileNote.isEmpty()) text += QStringLiteral("\n\n") + fileNote;
             const QString earlier = RunFailures(*this);
             if (!earlier.isEmpty()) text += QStringLiteral("\n\n") + earlier;
             AppMessageBox(text + LogLine(log.Path()), ProgramText(PT::TitleRunStopped), MB_OK | MB_ICONSTOP);
@@ -262,12 +272,12 @@ void TfrmMain::btnExchangClick() {
 
                     table = "holder clean-up";
                     FixHolderDefaults();
-                    CompleteNewDatabaseFile(*this);
+                    const QString fileNote = CompleteNewDatabaseFile(*this);
                     StopIfRowsLost(adoDestination1);
                     table = "run";
                     cdsTable.First();
                     BeforeLastBox(*this, accountLogged);
-                    ShowRunResult(*this, cancelled, templateNote, log.Path());
+                    ShowRunResult(*this, cancelled, templateNote, fileNote, log.Path());
                     resultShown = true;
                 }
                 FreeProgressWindow();

@@ -36,6 +36,13 @@
       "Template: %1",                                                                              \
       "範本資料庫無法開啟，新資料庫的資料表未依範本更新。\n範本位置：%1",                         \
       "模板数据库无法打开，新数据库的数据表未按模板更新。\n模板位置：%1")                         \
+    X(FileNotComplete,                                                                             \
+      "Another program is reading the new database, so its last rows are still in the file beside it.\n" \
+      "To copy the new database, copy %1 together with %2.",                                     \
+      "另一個程式正在讀取新資料庫，最後寫入的資料仍在旁邊的檔案中。\n"                          \
+      "複製新資料庫時，請將 %1 與 %2 一起複製。",                                                \
+      "另一个程序正在读取新数据库，最后写入的数据仍在旁边的文件中。\n"                          \
+      "复制新数据库时，请将 %1 与 %2 一起复制。")                                                \
     /* ---- a run stopped ---- */                                                                  \
     X(TitleRunStopped, "Run stopped", "轉換已中止", "转换已中止")                                   \
     X(RowsLost, "The new database lost rows it had already taken; the run was stopped.",           \

@@ -397,6 +397,11 @@ public:
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;
     bool Lock() { return sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // Reads the file and keeps what it read: the rows written after it stay in the log.
+    bool Read() {
+        return sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM DepartmentData;", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+    }
 
 private:
     sqlite3* db_ = nullptr;
@@ -554,3 +559,20 @@ TEST_F(ConversionRun, IODataGetsOneDateIndexWhateverTheOrderOfRuns) {
 }
 
 }  // namespace
+
+// Another program reading the new database keeps its last rows in the log
+// beside it: the last box still says "OK!!", and says to copy both files,
+// which together hold every row.
+TEST_F(ConversionRun, ALastBoxSaysWhenTheNewDatabaseNeedsItsLogFileBeside) {
+    fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
+    OtherProgram reader(newPath);
+    WhenReady read([&] { return Count("DepartmentData") == "3" && reader.Read(); }, [] {});
+    Convert();
+
+    ASSERT_TRUE(read.fired);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+              "OK!!\n\nAnother program is reading the new database, so its last rows are still in the file "
+              "beside it.\nTo copy the new database, copy " + newPath + " together with " + newPath + "-wal.");
+    EXPECT_EQ(Count("HolderData"), "2");
+}
