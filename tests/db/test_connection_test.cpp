@@ -249,6 +249,8 @@ TEST_F(ConnectionTest, AFailedDestinationClosesTheSourceAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        // A checkout without the shared Jet samples has no Jet file to offer.
+        if (c.path.rfind(kJetDir, 0) == 0 && !HaveJetSamples()) continue;
         SetLanguage(c.language);
         window.edAccessPath02->setText(QString::fromStdString(c.path));
         ClickTest();
