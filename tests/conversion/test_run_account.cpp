@@ -181,8 +181,8 @@ TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
     fixtures::PointWindowAt(window, oldPath, newPath);
     fixtures::TickOnly(window, {"HolderData"});
     window.btnExchang->click();
-    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：holder 0042: photo face.jpg: "
-                              "cannot load picture face.jpg\n\n",
+    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：員工 0042: 相片 face.jpg："
+                              "無法讀取圖片 face.jpg\n\n",
                               0),
               0u)
         << BoxText();
