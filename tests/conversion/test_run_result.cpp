@@ -338,6 +338,9 @@ TEST_F(RunResult, EveryTableMissingGivesABoxThatFitsASmallScreen) {
         EXPECT_EQ(line.find("SELECT"), std::string::npos) << line;
     }
     EXPECT_EQ(tables, 17) << text;
+    // The old database is named as such, the engine's message follows.
+    EXPECT_NE(text.find("\nDepartmentData: old database (VELK4C): no such table: DepartmentData\n"), std::string::npos)
+        << text;
     const std::string log = NamedLog(text);
     ASSERT_FALSE(log.empty()) << text;
     EXPECT_NE(FileText(log).find("SELECT"), std::string::npos) << "the statements are in the log";
