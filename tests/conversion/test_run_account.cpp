@@ -302,4 +302,17 @@ INSTANTIATE_TEST_SUITE_P(
                    u8"constraint failed: CameraGroup.GroupNo"}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
+// A text too long for an 8-bit column is said by its bytes; a reason the
+// data layer did not frame stays as it came.
+TEST_F(RunAccount, ABoxReasonSaysTheDataLayersWordsAndKeepsTheEngines) {
+    const std::string bytes = "login u1: field UserName of UserData holds at most 20 bytes (CP950); the text has 22 bytes";
+    const std::string engine = "card 7: UNIQUE constraint failed: CardData.CardNo";
+    EXPECT_EQ(BoxReason(window, bytes).toStdString(), bytes);
+    EXPECT_EQ(BoxReason(window, engine).toStdString(), engine);
+    window.btnGBClick();
+    EXPECT_EQ(BoxReason(window, bytes).toStdString(),
+              u8"login u1: UserData 的字段 UserName 最多可存 20 个字节（CP950）；此文本有 22 个字节");
+    EXPECT_EQ(BoxReason(window, engine).toStdString(), engine);
+}
+
 }  // namespace
