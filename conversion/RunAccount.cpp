@@ -92,18 +92,30 @@ std::string NameDatabase(const std::string& reason, const std::string& described
     return reason;
 }
 
-// `reason` with a text too long for its column said in the window's language.
-std::string NameTooLongText(const std::string& reason) {
-    static const std::regex characters(
-        R"(field (\S+) of (\S+) holds at most (\d+) characters; the text has (\d+) characters)");
-    static const std::regex bytes(
-        R"(field (\S+) of (\S+) holds at most (\d+) bytes \(([^)]*)\); the text has (\d+) bytes)");
+// `reason` with the first of the data layer's own refusals of a value or a
+// field (a text too long for its column, a value that does not fit, a field
+// that is not there) said in the window's language.
+std::string NameRefusal(const std::string& reason) {
+    struct Refusal {
+        std::regex pattern;
+        PT text;
+    };
+    static const Refusal kRefusals[] = {
+        {std::regex(R"re(field (\S+) of (\S+) holds at most (\d+) characters; the text has (\d+) characters)re"),
+         PT::TextTooLong},
+        {std::regex(R"re(field (\S+) of (\S+) holds at most (\d+) bytes \(([^)]*)\); the text has (\d+) bytes)re"),
+         PT::TextTooLongBytes},
+        {std::regex(R"re(cannot store "(.*)" in field (\S+) of (\S+) \(([a-z /-]+)\))re"), PT::ValueDoesNotFit},
+        {std::regex(R"re(no field "([^"]*)" in (\w+))re"), PT::NoSuchField},
+        {std::regex(R"re(no field "([^"]*)")re"), PT::NoSuchFieldInQuery},
+    };
     std::smatch m;
-    if (std::regex_search(reason, m, characters))
-        return m.prefix().str() + FilledText(PT::TextTooLong, {m[1], m[2], m[3], m[4]}) + m.suffix().str();
-    if (std::regex_search(reason, m, bytes))
-        return m.prefix().str() + FilledText(PT::TextTooLongBytes, {m[1], m[2], m[3], m[4], m[5]}) +
-               m.suffix().str();
+    for (const Refusal& refusal : kRefusals) {
+        if (!std::regex_search(reason, m, refusal.pattern)) continue;
+        std::vector<std::string> values;
+        for (std::size_t i = 1; i < m.size(); ++i) values.push_back(m[i]);
+        return m.prefix().str() + FilledText(refusal.text, values) + m.suffix().str();
+    }
     return reason;
 }
 
@@ -201,7 +213,7 @@ bool RowsLost(const TfrmMain& form) {
 QString BoxReason(const TfrmMain& form, const std::string& reason) {
     std::string said = NameDatabase(reason, form.adoDestination1.Describe(), PT::InNewDatabase);
     said = NameDatabase(said, form.adoSource.Describe(), PT::InOldDatabase);
-    return FromUtf8(ShortReason(NameTooLongText(said)));
+    return FromUtf8(ShortReason(NameRefusal(said)));
 }
 
 QString TableLine(const std::string& table, const QString& text) {

@@ -6,8 +6,8 @@
 // traditional Chinese (Taiwan) and simplified Chinese.
 #pragma once
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -136,7 +136,11 @@
       "%2 的字段 %1 最多可存 %3 个字符；此文本有 %4 个字符")                                       \
     X(TextTooLongBytes, "field %1 of %2 holds at most %3 bytes (%4); the text has %5 bytes",       \
       "%2 的欄位 %1 最多可存 %3 個位元組（%4）；此文字有 %5 個位元組",                             \
-      "%2 的字段 %1 最多可存 %3 个字节（%4）；此文本有 %5 个字节")
+      "%2 的字段 %1 最多可存 %3 个字节（%4）；此文本有 %5 个字节")                                 \
+    X(ValueDoesNotFit, "cannot store \"%1\" in field %2 of %3 (%4)",                               \
+      "無法將「%1」存入 %3 的欄位 %2（%4）", "无法将“%1”存入 %3 的字段 %2（%4）")                  \
+    X(NoSuchField, "no field \"%1\" in %2", "%2 沒有欄位 %1", "%2 没有字段 %1")                    \
+    X(NoSuchFieldInQuery, "no field \"%1\"", "沒有欄位 %1", "没有字段 %1")
 
 enum class PT {
 #define V2M_PROGRAM_TEXT_NAME(name, english, traditional, simplified) name,
@@ -152,7 +156,7 @@ QString ProgramText(PT id, int language);
 // The text in the current language, UTF-8, its blanks "%1", "%2", ... filled
 // with `values` in one pass (a value's own "%1" stays as it is): a row as the
 // operator knows it, FilledText(PT::RowHolder, {"1002"}) gives "holder 1002".
-std::string FilledText(PT id, std::initializer_list<std::string> values);
+std::string FilledText(PT id, const std::vector<std::string>& values);
 
 // A destination table as the operator knows it: its caption in the current
 // language as the table list shows it, then the table's name, "員工 (HolderData)".

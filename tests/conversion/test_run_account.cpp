@@ -302,16 +302,24 @@ INSTANTIATE_TEST_SUITE_P(
                    u8"constraint failed: CameraGroup.GroupNo"}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
-// A text too long for an 8-bit column is said by its bytes; a reason the
+// The data layer's refusals of a value or a field are said in the window's
+// language (a text too long for an 8-bit column by its bytes); a reason the
 // data layer did not frame stays as it came.
 TEST_F(RunAccount, ABoxReasonSaysTheDataLayersWordsAndKeepsTheEngines) {
-    const std::string bytes = "login u1: field UserName of UserData holds at most 20 bytes (CP950); the text has 22 bytes";
+    const std::string bytes =
+        "login u1: field UserName of UserData holds at most 20 bytes (CP950); the text has 22 bytes";
+    const std::string unfit = "holder 7: cannot store \"abc\" in field SequenceNo of HolderData (integer)";
+    const std::string missing = "controller 1: no field \"TimerDesc\" in Timer: the new database is older";
     const std::string engine = "card 7: UNIQUE constraint failed: CardData.CardNo";
-    EXPECT_EQ(BoxReason(window, bytes).toStdString(), bytes);
-    EXPECT_EQ(BoxReason(window, engine).toStdString(), engine);
+    for (const std::string& reason : {bytes, unfit, missing, engine})
+        EXPECT_EQ(BoxReason(window, reason).toStdString(), reason);
     window.btnGBClick();
     EXPECT_EQ(BoxReason(window, bytes).toStdString(),
               u8"login u1: UserData 的字段 UserName 最多可存 20 个字节（CP950）；此文本有 22 个字节");
+    EXPECT_EQ(BoxReason(window, unfit).toStdString(),
+              u8"holder 7: 无法将“abc”存入 HolderData 的字段 SequenceNo（integer）");
+    EXPECT_EQ(BoxReason(window, missing).toStdString(),
+              u8"controller 1: Timer 没有字段 TimerDesc: the new database is older");
     EXPECT_EQ(BoxReason(window, engine).toStdString(), engine);
 }
 
