@@ -58,7 +58,7 @@ QString RunFailures(const TfrmMain& form) {
     if (!failed.empty()) {
         text = ProgramText(PT::TablesNotConverted) + QLatin1Char('\n');
         for (const auto& [table, reason] : failed)
-            text += QLatin1Char('\n') + TableLine(table, FromUtf8(ShortReason(reason)));
+            text += QLatin1Char('\n') + TableLine(table, BoxReason(form, reason));
     }
     if (!rows.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + rows;
     return text;
@@ -196,7 +196,7 @@ void TfrmMain::btnExchangClick() {
             const std::string reason = e.what();
             const bool locked = reason.find("locked by another program") != std::string::npos;
             QString text = ProgramText(locked ? PT::DestinationLocked : PT::RowsLost) + QStringLiteral("\n\n") +
-                           StepLine(table, FromUtf8(ShortReason(reason)));
+                           StepLine(table, BoxReason(*this, reason));
             if (locked) text += QStringLiteral("\n\n") + ProgramText(PT::CloseOtherProgram);
             stopped(text);
         };
@@ -302,7 +302,7 @@ void TfrmMain::btnExchangClick() {
                 LogSwallowed(table, resultShown ? "after the last box" : "run stopped", reason);
                 if (!resultShown)
                     stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
-                            ProgramText(PT::Reason).arg(FromUtf8(ShortReason(reason))) +
+                            ProgramText(PT::Reason).arg(BoxReason(*this, reason)) +
                             QStringLiteral("\n\n") + ProgramText(PT::ConvertedStays));
                 closeConnections();
             }

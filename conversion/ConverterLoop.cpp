@@ -18,6 +18,7 @@
 #include <QRadioButton>
 
 #include "ui/LangText.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
 
@@ -314,9 +315,10 @@ void ConverterLoop::RowsFailed(const std::string& where, const std::string& reas
 }
 
 void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason) {
-    Log("day " + day, "the day's rows could not be read, its events are skipped: " + reason);
+    const std::string where = FilledText(PT::RowDay, {day});
+    Log(where, "the day's rows could not be read, its events are skipped: " + reason);
     TableAccount& rows = Account();
-    if (rows.firstReason.empty()) rows.firstReason = "day " + day + ": " + reason;
+    if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
     constexpr std::size_t kDaysNamed = 3;
     if (rows.skippedDays.size() < kDaysNamed) rows.skippedDays.push_back(day);
     ++rows.daysSkipped;
@@ -533,9 +535,9 @@ std::string ConverterLoop::NameOfRow(const std::function<std::string()>& rowName
     }
     try {
         const db::Field& first = form_.adqMain.Fields(0);
-        return "row of " + first.FieldName() + " " + TextValue(first);
+        return FilledText(PT::RowOfFirstValue, {first.FieldName(), TextValue(first)});
     } catch (...) {
-        return "source row " + std::to_string(counter_);   // not even that can be read
+        return FilledText(PT::RowOfSource, {std::to_string(counter_)});   // not even that can be read
     }
 }
 

@@ -25,7 +25,7 @@
 //                   });
 //               },
 //               // A failed row is named as the operator knows it.
-//               [&] { return "login " + loop.Text("LoginID"); });
+//               [&] { return FilledText(PT::RowLogin, {loop.Text("LoginID")}); });
 //       }, {&adqUserData, &adqMain});
 //   }
 //

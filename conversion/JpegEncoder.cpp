@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "ui/ProgramTexts.h"
+
 namespace {
 
 // libjpeg reports errors through a callback that must not return; it jumps
@@ -87,8 +89,8 @@ std::string EncodeJpeg(const QImage& image, int quality) {
 void SaveJpeg(const QImage& image, int quality, const std::string& path) {
     const std::string bytes = EncodeJpeg(image, quality);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out) throw std::runtime_error(FilledText(PT::CannotWriteFile, {path}));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out) throw std::runtime_error(FilledText(PT::CannotWriteFile, {path}));
 }

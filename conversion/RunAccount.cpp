@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <regex>
 
 #include <QStringList>
 
@@ -71,8 +72,55 @@ const Consequence kConsequences[] = {{Rule::DeviceGate, PT::NoController},
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
+// `reason` with the data layer's framing of a statement that the database
+// `described` refused said as `name` in the window's language.
+std::string NameDatabase(const std::string& reason, const std::string& described, PT name) {
+    if (described.empty()) return reason;
+    // A file: "statement failed on FILE: message [statement]".
+    for (const char* what : {"statement failed", "statement refused", "cannot read rows", "cannot write"}) {
+        const std::string framing = std::string(what) + " on " + described + ": ";
+        const std::size_t at = reason.find(framing);
+        if (at != std::string::npos)
+            return reason.substr(0, at) + FilledText(name, {reason.substr(at + framing.size())});
+    }
+    // SQL Server: "SQL Server HOST, database D: statement refused: STATEMENT: [state] message".
+    const std::string framing = described + ": statement refused: ";
+    const std::size_t at = reason.find(framing);
+    const std::size_t diagnostics = at == std::string::npos ? at : reason.find(": [", at + framing.size());
+    if (diagnostics != std::string::npos)
+        return reason.substr(0, at) + FilledText(name, {reason.substr(diagnostics + 2)});
+    return reason;
+}
+
+// `reason` with the first of the data layer's own refusals of a value or a
+// field (a text too long for its column, a value that does not fit, a field
+// that is not there) said in the window's language.
+std::string NameRefusal(const std::string& reason) {
+    struct Refusal {
+        std::regex pattern;
+        PT text;
+    };
+    static const Refusal kRefusals[] = {
+        {std::regex(R"re(field (\S+) of (\S+) holds at most (\d+) characters; the text has (\d+) characters)re"),
+         PT::TextTooLong},
+        {std::regex(R"re(field (\S+) of (\S+) holds at most (\d+) bytes \(([^)]*)\); the text has (\d+) bytes)re"),
+         PT::TextTooLongBytes},
+        {std::regex(R"re(cannot store "(.*)" in field (\S+) of (\S+) \(([a-z /-]+)\))re"), PT::ValueDoesNotFit},
+        {std::regex(R"re(no field "([^"]*)" in (\w+))re"), PT::NoSuchField},
+        {std::regex(R"re(no field "([^"]*)")re"), PT::NoSuchFieldInQuery},
+    };
+    std::smatch m;
+    for (const Refusal& refusal : kRefusals) {
+        if (!std::regex_search(reason, m, refusal.pattern)) continue;
+        std::vector<std::string> values;
+        for (std::size_t i = 1; i < m.size(); ++i) values.push_back(m[i]);
+        return m.prefix().str() + FilledText(refusal.text, values) + m.suffix().str();
+    }
+    return reason;
+}
+
 // One line of a table whose rows were given up one by one.
-QString NotConvertedLine(const TableAccount& rows) {
+QString NotConvertedLine(const TfrmMain& form, const TableAccount& rows) {
     QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted + rows.templateRowsRefused);
     if (rows.daysSkipped > 0) {
         QStringList days;
@@ -84,15 +132,15 @@ QString NotConvertedLine(const TableAccount& rows) {
         else
             line += ProgramText(rows.daysSkipped == 1 ? PT::DaySkipped : PT::DaysSkipped).arg(named);
     }
-    line += ProgramText(PT::FirstReason).arg(FromUtf8(ShortReason(rows.firstReason)));
+    line += ProgramText(PT::FirstReason).arg(BoxReason(form, rows.firstReason));
     return TableLine(rows.table, line);
 }
 
-QString PhotoLine(const TableAccount& rows) {
+QString PhotoLine(const TfrmMain& form, const TableAccount& rows) {
     const QString count = rows.photosNotConverted == 1
                               ? ProgramText(PT::PhotoNotConverted)
                               : ProgramText(PT::PhotosNotConverted).arg(rows.photosNotConverted);
-    return TableLine(rows.table, count + ProgramText(PT::FirstReason).arg(FromUtf8(ShortReason(rows.firstPhoto))));
+    return TableLine(rows.table, count + ProgramText(PT::FirstReason).arg(BoxReason(form, rows.firstPhoto)));
 }
 
 // The rows of `rows` passed over for want of what a failure kept out; empty when none.
@@ -162,6 +210,12 @@ bool RowsLost(const TfrmMain& form) {
     return false;
 }
 
+QString BoxReason(const TfrmMain& form, const std::string& reason) {
+    std::string said = NameDatabase(reason, form.adoDestination1.Describe(), PT::InNewDatabase);
+    said = NameDatabase(said, form.adoSource.Describe(), PT::InOldDatabase);
+    return FromUtf8(ShortReason(NameRefusal(said)));
+}
+
 QString TableLine(const std::string& table, const QString& text) {
     return ProgramText(PT::TableAndReason).arg(TableTitle(table), text);
 }
@@ -175,8 +229,8 @@ QString RowsNotConvertedSection(const TfrmMain& form) {
         rowsFailed |= failed;
         // A failure that cost no row (a reader table of the access log that
         // no event needed) is in the log only.
-        if (failed) text += QLatin1Char('\n') + NotConvertedLine(rows);
-        if (rows.photosNotConverted > 0) text += QLatin1Char('\n') + PhotoLine(rows);
+        if (failed) text += QLatin1Char('\n') + NotConvertedLine(form, rows);
+        if (rows.photosNotConverted > 0) text += QLatin1Char('\n') + PhotoLine(form, rows);
     }
     // A photo not converted keeps no other row out.
     if (!rowsFailed) return text;

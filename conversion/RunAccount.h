@@ -83,6 +83,12 @@ void LogAccounts(const TfrmMain& form);
 
 // Some work of the run was given up (rows, days or photos).
 bool RowsLost(const TfrmMain& form);
+// A reason as the box shows it (ShortReason), in the window's language where
+// the data layer's own words frame it: a statement that the new or the old
+// database refused is said as "new database (MARDON-4C): " and the engine's
+// message; a text too long for its column as the field, what the column
+// holds and the text's length. The engine's own message stays as it is.
+QString BoxReason(const TfrmMain& form, const std::string& reason);
 // "table: text" in the window's language, the table as the table list names it.
 QString TableLine(const std::string& table, const QString& text);
 // The box's section of what was given up, in the window's language, empty

@@ -10,6 +10,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "ui/TfrmMain.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmProcess.h"
 
 namespace {
@@ -252,7 +253,7 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                 } catch (...) {
                     // Named by its first column, the template table's key.
                     const db::Field& key = templateQuery.Fields(0);
-                    copy.TemplateRowRefused("template row " + key.FieldName() + " " + key.AsString() + " not copied",
+                    copy.TemplateRowRefused(FilledText(PT::TemplateRowNotCopied, {key.FieldName(), key.AsString()}),
                                    CurrentExceptionText());
                     if (destinationQuery.GetState() == db::DataSet::State::Insert)
                         destinationQuery.Cancel();

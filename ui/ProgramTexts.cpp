@@ -24,6 +24,21 @@ QString ProgramText(PT id, int language) { return QString::fromUtf8(Utf8(id, lan
 
 QString ProgramText(PT id) { return ProgramText(id, LangIndex); }
 
+std::string FilledText(PT id, const std::vector<std::string>& values) {
+    const std::string text = Utf8(id, LangIndex);
+    std::string filled;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t n = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : values.size();
+        if (text[i] == '%' && n < values.size()) {
+            filled += values[n];
+            ++i;
+        } else {
+            filled += text[i];
+        }
+    }
+    return filled;
+}
+
 QString TableTitle(const std::string& tableName) {
     const QString name = QString::fromStdString(tableName);
     for (std::size_t i = 0; i < TableNames.size() && i < TableCaptions.size(); ++i) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -96,7 +97,50 @@
     X(NoHolder, "holder not in the new database: %1", "新資料庫中沒有該員工：%1 筆",               \
       "新数据库中没有该员工：%1 条")                                                               \
     X(NoCard, "card not in the new database: %1", "新資料庫中沒有該卡片：%1 筆",                   \
-      "新数据库中没有该卡片：%1 条")
+      "新数据库中没有该卡片：%1 条")                                                               \
+    /* ---- rows as the operator knows them ---- */                                                \
+    X(RowHolder, "holder %1", "員工 %1", "员工 %1")                                                \
+    X(RowCard, "card %1", "卡片 %1", "卡片 %1")                                                    \
+    X(RowCardOnDevice, "card %1 on device %2", "設備 %2 的卡片 %1", "设备 %2 的卡片 %1")           \
+    X(RowLogin, "login %1", "登入帳號 %1", "登录账号 %1")                                          \
+    X(RowDepartment, "department %1", "部門 %1", "部门 %1")                                        \
+    X(RowController, "controller %1", "控制器 %1", "控制器 %1")                                    \
+    X(RowDevice, "device %1", "設備 %1", "设备 %1")                                                \
+    X(RowDoorOfDevice, "door %1 of device %2", "設備 %2 的門 %1", "设备 %2 的门 %1")               \
+    X(RowDoorOfController, "door %1 of controller %2", "控制器 %2 的門 %1", "控制器 %2 的门 %1")   \
+    X(RowDoorsOfController, "doors of controller %1", "控制器 %1 的門", "控制器 %1 的门")          \
+    X(RowSlotOfController, "slot %1 of controller %2", "控制器 %2 的第 %1 組", "控制器 %2 的第 %1 组") \
+    X(RowMonthOfController, "month %1 of controller %2", "控制器 %2 的月份 %1", "控制器 %2 的月份 %1") \
+    X(RowEventOfController, "event %1 of controller %2", "控制器 %2 的事件 %1", "控制器 %2 的事件 %1") \
+    X(RowModuleOfController, "module %1 of controller %2", "控制器 %2 的模組 %1", "控制器 %2 的模块 %1") \
+    X(RowNumberedOfController, "%1 %2 of controller %3", "控制器 %3 的 %1 %2", "控制器 %3 的 %1 %2") \
+    X(RowEventOfCard, "event of card %1 at %2", "卡片 %1 於 %2 的進出記錄", "卡片 %1 于 %2 的进出记录") \
+    X(RowMap, "map %1", "地圖 %1", "地图 %1")                                                      \
+    X(RowDay, "day %1", "日期 %1", "日期 %1")                                                      \
+    X(RowOfFirstValue, "row of %1 %2", "%1 為 %2 的資料", "%1 为 %2 的数据")                       \
+    X(RowOfSource, "source row %1", "來源第 %1 筆資料", "来源第 %1 条数据")                        \
+    X(TemplateRowNotCopied, "template row %1 %2 not copied", "範本資料 %1 %2 未複製", "模板数据 %1 %2 未复制") \
+    /* ---- photos not converted ---- */                                                           \
+    X(PhotoReason, "photo %1: %2", "相片 %1：%2", "照片 %1：%2")                                   \
+    X(PictureNotLoaded, "cannot load picture %1", "無法讀取圖片 %1", "无法读取图片 %1")            \
+    X(NotAnIcon, "not an icon", "不是圖示檔", "不是图标文件")                                      \
+    X(CannotWriteFile, "cannot write %1", "無法寫入 %1", "无法写入 %1")                            \
+    X(NoPhotoTempFolder, "no folder can take the temporary photo files",                           \
+      "沒有可存放相片暫存檔的資料夾", "没有可存放照片临时文件的文件夹")                            \
+    /* ---- a database refused a statement or a value ---- */                                      \
+    X(InNewDatabase, "new database (MARDON-4C): %1", "新資料庫（MARDON-4C）：%1",                    \
+      "新数据库（MARDON-4C）：%1")                                                                 \
+    X(InOldDatabase, "old database (VELK4C): %1", "舊資料庫（VELK4C）：%1", "旧数据库（VELK4C）：%1") \
+    X(TextTooLong, "field %1 of %2 holds at most %3 characters; the text has %4 characters",       \
+      "%2 的欄位 %1 最多可存 %3 個字元；此文字有 %4 個字元",                                       \
+      "%2 的字段 %1 最多可存 %3 个字符；此文本有 %4 个字符")                                       \
+    X(TextTooLongBytes, "field %1 of %2 holds at most %3 bytes (%4); the text has %5 bytes",       \
+      "%2 的欄位 %1 最多可存 %3 個位元組（%4）；此文字有 %5 個位元組",                             \
+      "%2 的字段 %1 最多可存 %3 个字节（%4）；此文本有 %5 个字节")                                 \
+    X(ValueDoesNotFit, "cannot store \"%1\" in field %2 of %3 (%4)",                               \
+      "無法將「%1」存入 %3 的欄位 %2（%4）", "无法将“%1”存入 %3 的字段 %2（%4）")                  \
+    X(NoSuchField, "no field \"%1\" in %2", "%2 沒有欄位 %1", "%2 没有字段 %1")                    \
+    X(NoSuchFieldInQuery, "no field \"%1\"", "沒有欄位 %1", "没有字段 %1")
 
 enum class PT {
 #define V2M_PROGRAM_TEXT_NAME(name, english, traditional, simplified) name,
@@ -109,6 +153,10 @@ enum class PT {
 // 1 traditional Chinese, 2 simplified Chinese; any other gives English).
 QString ProgramText(PT id);
 QString ProgramText(PT id, int language);
+// The text in the current language, UTF-8, its blanks "%1", "%2", ... filled
+// with `values` in one pass (a value's own "%1" stays as it is): a row as the
+// operator knows it, FilledText(PT::RowHolder, {"1002"}) gives "holder 1002".
+std::string FilledText(PT id, const std::vector<std::string>& values);
 
 // A destination table as the operator knows it: its caption in the current
 // language as the table list shows it, then the table's name, "員工 (HolderData)".

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 std::string CardAppSetSourceStatement() {
@@ -109,12 +110,12 @@ void TfrmMain::ConvertCardAppSet() {
                             adqCardAppSet.FieldByName("AppSetNo").SetAsString(appSetNo);
                             loop.Post(adqCardAppSet);
                         } catch (...) {
-                            loop.RowsFailed("card " + cardNo + " on device " + deviceNo, CurrentExceptionText());
+                            loop.RowsFailed(FilledText(PT::RowCardOnDevice, {cardNo, deviceNo}), CurrentExceptionText());
                             CancelPendingChange(adqCardAppSet);
                         }
                     }
                 },
-                [&] { return "card " + cardOf(); });
+                [&] { return FilledText(PT::RowCard, {cardOf()}); });
         },
         {&adqCard, &adqDeviceUnit, &adqCardAppSet, &adqMain});
 }

@@ -5,6 +5,7 @@
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/CardData.h"
 #include "conversion/tables/HolderData.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 std::string CardSourceStatement(bool byHolderNo) {
@@ -57,7 +58,7 @@ void TfrmMain::ConvertCardData() {
                         }
                     });
                 },
-                [&] { return "card " + loop.Text("CardNo"); });
+                [&] { return FilledText(PT::RowCard, {loop.Text("CardNo")}); });
         },
         {&adqHolder, &adqCard, &adqMain});
 }

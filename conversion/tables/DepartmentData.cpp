@@ -1,5 +1,6 @@
 // Departments: the old DepartmentData by number, the name also as Description.
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 void TfrmMain::ConvertDepartmentData() {
@@ -19,7 +20,7 @@ void TfrmMain::ConvertDepartmentData() {
                         adqDepartment.FieldByName("Description").SetAsString(name);
                     });
                 },
-                [&] { return "department " + loop.Text("DepartmentNo"); });
+                [&] { return FilledText(PT::RowDepartment, {loop.Text("DepartmentNo")}); });
         },
         {&adqDepartment, &adqMain});
 }

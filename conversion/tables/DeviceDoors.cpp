@@ -5,6 +5,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/DeviceUnit.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -85,7 +86,7 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
         // The device of this controller's number, not whatever row a refused
         // write left current: without one, there is nothing to hang doors on.
         if (!form.Locate1(device, "DeviceNo", key)) {
-            loop.Log("doors of controller " + key, "no device of this number is stored; no doors written");
+            loop.Log(FilledText(PT::RowDoorsOfController, {key}), "no device of this number is stored; no doors written");
             return loop.PassOverUnits(Rule::DeviceGate, kDoors, "DoorUnit");
         }
         // A CHAR column gives the number back padded with blanks.
@@ -121,14 +122,14 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
                 loop.Post(chk, "DoorUnit");
                 used.Mark(doorNo);
             } catch (...) {
-                loop.RowsFailed("door " + std::to_string(channel) + " of controller " + key,
+                loop.RowsFailed(FilledText(PT::RowDoorOfController, {std::to_string(channel), key}),
                                 CurrentExceptionText(), 1, "DoorUnit");
                 CancelPendingChange(chk);
             }
         }
     } catch (...) {
         // None of the four doors was written.
-        loop.RowsFailed("doors of controller " + key, CurrentExceptionText(), kDoors, "DoorUnit");
+        loop.RowsFailed(FilledText(PT::RowDoorsOfController, {key}), CurrentExceptionText(), kDoors, "DoorUnit");
         CancelPendingChange(chk);
     }
 }
@@ -138,13 +139,13 @@ void SeedMap(TfrmMain& form, ConverterLoop& loop) {
     try {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM MapData ", false);
-        SeedIfEmpty(loop, chk, "MapData", "map 1", [&] {
+        SeedIfEmpty(loop, chk, "MapData", FilledText(PT::RowMap, {"1"}), [&] {
             chk.FieldByName("MapNo").SetAsString("1");
             chk.FieldByName("MapName").SetAsString("Map #01");
             chk.FieldByName("Description").SetAsString("Map #01");
         });
     } catch (...) {
-        loop.RowsFailed("map 1", CurrentExceptionText(), 1, "MapData");
+        loop.RowsFailed(FilledText(PT::RowMap, {"1"}), CurrentExceptionText(), 1, "MapData");
     }
     chk.Close();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -60,13 +61,13 @@ void TfrmMain::ConvertDeviceUnit() {
                             adqDeviceUnit.FieldByName("APBEvenMove").SetAsString("0");
                         });
                     } catch (...) {
-                        loop.RowsFailed("controller " + key, CurrentExceptionText());
+                        loop.RowsFailed(FilledText(PT::RowController, {key}), CurrentExceptionText());
                     }
                     // Also after a failed write: a device found but not updated
                     // still gets its doors.
                     WriteDoors(*this, loop, used, key);
                 },
-                [&] { return "controller " + loop.Text("ControllerNo"); });
+                [&] { return FilledText(PT::RowController, {loop.Text("ControllerNo")}); });
         },
         {&adqDeviceUnit, &adqMain});
     SeedMap(*this, loop);

@@ -13,6 +13,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/HolderPhoto.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 void DeclareHolderFields(db::Query& query) {
@@ -112,9 +113,9 @@ void TfrmMain::ConvertHolderData() {
                         adqHolder.FieldByName("PIN").SetAsString(loop.Text("Password"));
                         photoFailure = ConvertHolderPhoto();
                     });
-                    if (!photoFailure.empty()) loop.PhotoNotConverted("holder " + key, photoFailure);
+                    if (!photoFailure.empty()) loop.PhotoNotConverted(FilledText(PT::RowHolder, {key}), photoFailure);
                 },
-                [&] { return "holder " + keyOf(); });
+                [&] { return FilledText(PT::RowHolder, {keyOf()}); });
         },
         {&adqDepartment, &adqHolder, &adqMain});
     photoPaths.reset();

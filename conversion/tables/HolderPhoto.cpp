@@ -25,6 +25,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/JpegEncoder.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -79,7 +80,7 @@ bool EnsurePrivateFolder(const std::string& folder) {
 void Pump() { QCoreApplication::processEvents(); }
 
 void RequireTempFolder(const std::string& folder) {
-    if (folder.empty()) throw std::runtime_error("no folder can take the temporary photo files");
+    if (folder.empty()) throw std::runtime_error(FilledText(PT::NoPhotoTempFolder, {}));
 }
 
 }  // namespace
@@ -205,7 +206,7 @@ std::string TfrmMain::ConvertHolderPhoto() {
     };
     auto loadSurface = [&](const std::string& path) {
         clearSurface();
-        if (!LoadPicture(path, surface)) throw std::runtime_error("cannot load picture " + path);
+        if (!LoadPicture(path, surface)) throw std::runtime_error(FilledText(PT::PictureNotLoaded, {path}));
         imgPhoto->setPixmap(QPixmap::fromImage(surface));
     };
     // After a failure: the surface cleared and the temporary files deleted.
@@ -213,12 +214,12 @@ std::string TfrmMain::ConvertHolderPhoto() {
         const std::string reason = CurrentExceptionText();
         std::string holder;
         try {
-            holder = "holder " + TextValue(adqHolder.FieldByName("HolderNo")) + ": ";
+            holder = FilledText(PT::RowHolder, {TextValue(adqHolder.FieldByName("HolderNo"))}) + ": ";
         } catch (...) {
             // The line names the photo alone.
         }
         LogSwallowed("HolderData", holder + "photo " + ownFile + ": " + where, reason);
-        if (failure.empty()) failure = "photo " + ownFile + ": " + reason;
+        if (failure.empty()) failure = FilledText(PT::PhotoReason, {ownFile, reason});
         clearSurface();
         if (strPhotoTempFolder.empty()) return;
         for (const std::string* path : {&strPhotoConvertPath, &strPhotoStorePath})
@@ -250,7 +251,7 @@ std::string TfrmMain::ConvertHolderPhoto() {
                     RequireTempFolder(strPhotoTempFolder);
                     QImage icon;
                     if (!Decode(strPhotoConvertPath, "ico", icon))
-                        throw std::runtime_error("not an icon");
+                        throw std::runtime_error(FilledText(PT::NotAnIcon, {}));
                     clearSurface();
                     surface = QImage(icon.size(), QImage::Format_RGB32);
                     surface.fill(Qt::white);
@@ -263,7 +264,7 @@ std::string TfrmMain::ConvertHolderPhoto() {
                     strPhotoConvertPath = tempBitmap;
                     std::remove(strPhotoConvertPath.c_str());
                     if (!surface.save(QString::fromStdString(strPhotoConvertPath), "BMP"))
-                        throw std::runtime_error("cannot write " + strPhotoConvertPath);
+                        throw std::runtime_error(FilledText(PT::CannotWriteFile, {strPhotoConvertPath}));
                     clearSurface();
                     typeCode = "BMP";
                 } catch (...) {

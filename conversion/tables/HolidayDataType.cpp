@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -67,7 +68,9 @@ void TfrmMain::ConvertHolidayDataType() {
                             if (!found) adqHolidayDataType.FieldByName("HolidayTag").SetAsString("0");
                         });
                 },
-                [&] { return "month " + loop.Text("YearMonth") + " of controller " + loop.Text("ControllerNo"); });
+                [&] {
+                    return FilledText(PT::RowMonthOfController, {loop.Text("YearMonth"), loop.Text("ControllerNo")});
+                });
         },
         {&adqDeviceUnit, &adqHolidayDataType, &adqMain});
 }

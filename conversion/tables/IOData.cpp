@@ -14,6 +14,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/HolderData.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 std::string IODataSourceStatement(bool byHolderNo) {
@@ -89,14 +90,16 @@ Readers LoadReaders(ConverterLoop& loop, db::Query& devices, db::Query& doors) {
     readers.incomplete |= !LoadTable(loop, devices, "DeviceUnit", [&] {
         const long long device = devices.FieldByName("DeviceNo").AsInteger();
         if (Within(device, kLastDevice)) readers.devices[device] = true;
-    }, [&] { return "device " + TextOr(devices, "DeviceNo"); });
+    }, [&] { return FilledText(PT::RowDevice, {TextOr(devices, "DeviceNo")}); });
     readers.incomplete |= !LoadTable(loop, doors, "DoorUnit", [&] {
         const long long device = doors.FieldByName("DeviceNo").AsInteger();
         const long long channel = doors.FieldByName("DoorChannel").AsInteger();
         const long long door = doors.FieldByName("DoorNo").AsInteger();
         if (Within(device, kLastDevice) && Within(channel, kLastChannel))
             readers.doors[device][channel] = static_cast<int>(door);
-    }, [&] { return "door " + TextOr(doors, "DoorNo") + " of device " + TextOr(doors, "DeviceNo"); });
+    }, [&] {
+        return FilledText(PT::RowDoorOfDevice, {TextOr(doors, "DoorNo"), TextOr(doors, "DeviceNo")});
+    });
     return readers;
 }
 
@@ -201,8 +204,8 @@ void TfrmMain::ConvertIOData() {
                     loop.Post(adqIOData);
                 },
                 [&] {
-                        return "event of card " + loop.Text("CardNo") + " at " + loop.Text("IODate") + " " +
-                               loop.Text("IOTime");
+                        return FilledText(PT::RowEventOfCard,
+                                          {loop.Text("CardNo"), loop.Text("IODate") + " " + loop.Text("IOTime")});
                     });
                 adqIOData.ClearParameters();
             },

@@ -1,6 +1,7 @@
 #include "conversion/tables/InstallationWideRows.h"
 
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 void ConvertInstallationWideRows(TfrmMain& form, db::Query& cursor,
@@ -30,8 +31,8 @@ void ConvertInstallationWideRows(TfrmMain& form, db::Query& cursor,
                     });
                 },
                 [&] {
-                    return numbered.key + " " + loop.Text(numbered.key) + " of controller " +
-                           loop.Text("ControllerNo");
+                    return FilledText(PT::RowNumberedOfController,
+                                      {numbered.key, loop.Text(numbered.key), loop.Text("ControllerNo")});
                 });
         },
         {&form.adqDeviceUnit, &cursor, &form.adqMain});

@@ -9,6 +9,7 @@
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/KV480Settings.h"
 #include "db/access/Text.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -112,12 +113,12 @@ void TfrmMain::ConvertKV480Door() {
                         } catch (...) {
                             // The door is abandoned (its pending change cancelled); the
                             // next door of the same controller goes on.
-                            loop.RowsFailed("door " + std::to_string(door) + " of controller " + deviceNo,
+                            loop.RowsFailed(FilledText(PT::RowDoorOfController, {std::to_string(door), deviceNo}),
                                             CurrentExceptionText());
                         }
                     }
                 },
-                [&] { return "controller " + loop.Text("ControllerNo"); });
+                [&] { return FilledText(PT::RowController, {loop.Text("ControllerNo")}); });
         },
         {&adqDeviceUnit, &adqKV480Door, &adqMain});
 }

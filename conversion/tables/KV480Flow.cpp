@@ -5,6 +5,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/HolderData.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -66,7 +67,9 @@ void TfrmMain::ConvertKV480Flow() {
                             WholeNumberOrZero(adqMain.FieldByName(column).AsString()));
                     loop.Post(adqKV480Flow);
                 },
-                [&] { return "event " + loop.Text("EventNo") + " of controller " + loop.Text("ControllerNo"); });
+                [&] {
+                    return FilledText(PT::RowEventOfController, {loop.Text("EventNo"), loop.Text("ControllerNo")});
+                });
         },
         {&adqDeviceUnit, &adqKV480Flow, &adqMain, &adqChk});
 }

@@ -6,6 +6,7 @@
 // other slot's row is deleted. Rows of other numbers are never touched.
 #include "conversion/ConverterLoop.h"
 #include "conversion/tables/CardData.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -67,12 +68,12 @@ void TfrmMain::ConvertKV480Operator() {
                         try {
                             ConvertSlot(*this, loop, s);
                         } catch (...) {
-                            loop.RowsFailed("slot " + std::to_string(s) + " of controller " + controller,
+                            loop.RowsFailed(FilledText(PT::RowSlotOfController, {std::to_string(s), controller}),
                                             CurrentExceptionText());
                         }
                     }
                 },
-                [&] { return "controller " + loop.Text("ControllerNo"); });
+                [&] { return FilledText(PT::RowController, {loop.Text("ControllerNo")}); });
         },
         {&adqDeviceUnit, &adqKV480Operator, &adqMain});
 }

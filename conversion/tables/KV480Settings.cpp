@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 std::string NumberedColumn(const std::string& stem, int number, const std::string& suffix) {
@@ -96,8 +97,8 @@ void ConvertSetTable(TfrmMain& form, db::Query& cursor, const SetTable& table,
                         });
                 },
                 [&] {
-                        return table.sourceSetNo + " " + loop.Text(table.sourceSetNo) + " of controller " +
-                               loop.Text("ControllerNo");
+                        return FilledText(PT::RowNumberedOfController,
+                                          {table.sourceSetNo, loop.Text(table.sourceSetNo), loop.Text("ControllerNo")});
                     });
             },
             {&form.adqDeviceUnit, &cursor, &form.adqMain});

@@ -3,6 +3,7 @@
 // new module is placed on map 1 in columns of 12.
 #include "conversion/ConverterLoop.h"
 #include "db/access/Text.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -68,7 +69,9 @@ void TfrmMain::ConvertModuleUnit() {
                             set("Description", model->code);
                         });
                 },
-                [&] { return "module " + loop.Text("ModuleID") + " of controller " + loop.Text("ControllerNo"); });
+                [&] {
+                    return FilledText(PT::RowModuleOfController, {loop.Text("ModuleID"), loop.Text("ControllerNo")});
+                });
         },
         {&adqModuleUnit, &adqMain});
 }

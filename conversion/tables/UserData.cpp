@@ -1,6 +1,7 @@
 // Software user accounts: the old UserRightsData by login, each written as a
 // supervisor account with its password as it was.
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 void TfrmMain::ConvertUserData() {
@@ -20,7 +21,7 @@ void TfrmMain::ConvertUserData() {
                         adqUserData.FieldByName("Supervisor").SetAsString("1");
                     });
                 },
-                [&] { return "login " + loop.Text("LoginID"); });
+                [&] { return FilledText(PT::RowLogin, {loop.Text("LoginID")}); });
         },
         {&adqUserData, &adqMain});
 }

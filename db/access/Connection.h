@@ -37,6 +37,9 @@ public:
     // Why rows posted on this connection were lost since it opened; "" while
     // every posted row is safe (see RowsLostError).
     std::string RowsLost() const { return backend_ ? backend_->RowsLost() : std::string(); }
+    // The database as the connection's failures name it (its file, or the
+    // server and database); "" when closed.
+    std::string Describe() const { return backend_ ? backend_->Describe() : std::string(); }
 
     // Makes the database's file complete on its own while the connection
     // stays open (see Backend::MakeFileComplete); nothing when closed.

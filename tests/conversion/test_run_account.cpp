@@ -181,8 +181,8 @@ TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
     fixtures::PointWindowAt(window, oldPath, newPath);
     fixtures::TickOnly(window, {"HolderData"});
     window.btnExchang->click();
-    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：holder 0042: photo face.jpg: "
-                              "cannot load picture face.jpg\n\n",
+    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：員工 0042: 相片 face.jpg："
+                              "無法讀取圖片 face.jpg\n\n",
                               0),
               0u)
         << BoxText();
@@ -212,6 +212,115 @@ TEST_F(RunAccount, WhatAFailedRowKeptOutIsNamedBesideIt) {
               "Passed over because the new database lacks their controller, door, holder or card:\n\n"
               "DoorUnit: controller not in the new database: 4\n"
               "Timer: controller not in the new database: 2");
+}
+
+// The first reason of a table, in English and in a Chinese window: the row as
+// the operator knows it, the database that refused it, a text too long said
+// as its field and length, a photo's reason; the engine's message as it is.
+struct ReasonCase {
+    const char* name;
+    std::string oldSql;        // "PHOTO" stands for the path of a text file named face.jpg
+    std::string newSql;
+    std::string templateSql;
+    std::string table;         // the one table ticked; none for the schema step alone
+    int language;              // the Chinese window: 1 traditional, 2 simplified
+    std::string english;       // the table's first line in the box
+    std::string chinese;
+};
+
+class Reasons : public RunAccount, public ::testing::WithParamInterface<ReasonCase> {
+protected:
+    // The first line under "Rows not converted:" of a run in `language`.
+    std::string FirstLine(int language) {
+        const ReasonCase& c = GetParam();
+        FixtureFolder run;
+        const std::string photo = run.Path("face.jpg");
+        QFile file(QString::fromStdString(photo));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a text file named .jpg");
+        file.close();
+        std::string oldSql = c.oldSql;
+        if (const std::size_t at = oldSql.find("PHOTO"); at != std::string::npos) oldSql.replace(at, 5, photo);
+        const std::string oldFile = run.CreateOld(oldSql);
+        const std::string newFile = run.CreateNew(c.newSql);
+        run.CreateTemplate(c.templateSql);
+        if (language == 1) window.btnBIG5Click();
+        if (language == 2) window.btnGBClick();
+        fixtures::PointWindowAt(window, oldFile, newFile);
+        if (c.table.empty())
+            fixtures::TickOnly(window, {});
+        else
+            fixtures::TickOnly(window, {c.table});
+        window.btnExchang->click();
+        window.btnEngClick();
+        const std::string text = BoxText();
+        const std::size_t start = text.find("\n\n");
+        if (start == std::string::npos) return text;
+        return text.substr(start + 2, text.find('\n', start + 2) - start - 2);
+    }
+};
+
+TEST_P(Reasons, AreSaidInTheWindowsLanguage) {
+    EXPECT_EQ(FirstLine(0), GetParam().english);
+    EXPECT_EQ(FirstLine(GetParam().language), GetParam().chinese);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reasons,
+    ::testing::Values(
+        ReasonCase{"HoldersPhoto",
+                   "INSERT INTO HolderData (HolderNo, HolderName, PhotoFileName) VALUES ('0042', 'Ann', 'PHOTO');",
+                   "", "", "HolderData", 2,
+                   "HolderData: 1 photo not converted; first: holder 0042: photo face.jpg: cannot load picture "
+                   "face.jpg",
+                   u8"员工 (HolderData)：1 张照片未转换；第一条：员工 0042: 照片 face.jpg：无法读取图片 face.jpg"},
+        // A trigger of the new database refuses the controller: the engine's message follows.
+        ReasonCase{"RefusedController", Controller(1, "KV480X", 1),
+                   "CREATE TRIGGER SiteRule BEFORE INSERT ON DeviceUnit BEGIN "
+                   "SELECT RAISE(ABORT, 'controller refused by site rule'); END;",
+                   "", "DeviceUnit", 1,
+                   "DeviceUnit: 1 not converted; first: controller 1: new database (MARDON-4C): controller "
+                   "refused by site rule",
+                   u8"裝置 (DeviceUnit)：1 筆未轉換；第一筆：控制器 1: 新資料庫（MARDON-4C）：controller refused by "
+                   u8"site rule"},
+        ReasonCase{"TooLongUserName",
+                   "INSERT INTO UserRightsData VALUES ('u1', '" + std::string(41, 'N') + "', 'p');", "", "",
+                   "UserData", 1,
+                   "UserData: 1 not converted; first: login u1: field UserName of UserData holds at most 40 "
+                   "characters; the text has 41 characters",
+                   u8"使用者資料 (UserData)：1 筆未轉換；第一筆：登入帳號 u1: UserData 的欄位 UserName 最多可存 40 "
+                   u8"個字元；此文字有 41 個字元"},
+        // The template's rows that the table the schema step made refuses.
+        ReasonCase{"TemplateRow", "", "",
+                   "CREATE TABLE CameraGroup (GroupNo INT, GroupName VARCHAR(20));"
+                   "INSERT INTO CameraGroup VALUES (1, 'Front');"
+                   "INSERT INTO CameraGroup VALUES (1, 'Back');",
+                   "", 2,
+                   "CameraGroup: 1 not converted; first: template row GroupNo 1 not copied: new database "
+                   "(MARDON-4C): UNIQUE constraint failed: CameraGroup.GroupNo",
+                   u8"CameraGroup：1 条未转换；第一条：模板数据 GroupNo 1 未复制: 新数据库（MARDON-4C）：UNIQUE "
+                   u8"constraint failed: CameraGroup.GroupNo"}),
+    [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+
+// The data layer's refusals of a value or a field are said in the window's
+// language (a text too long for an 8-bit column by its bytes); a reason the
+// data layer did not frame stays as it came.
+TEST_F(RunAccount, ABoxReasonSaysTheDataLayersWordsAndKeepsTheEngines) {
+    const std::string bytes =
+        "login u1: field UserName of UserData holds at most 20 bytes (CP950); the text has 22 bytes";
+    const std::string unfit = "holder 7: cannot store \"abc\" in field SequenceNo of HolderData (integer)";
+    const std::string missing = "controller 1: no field \"TimerDesc\" in Timer: the new database is older";
+    const std::string engine = "card 7: UNIQUE constraint failed: CardData.CardNo";
+    for (const std::string& reason : {bytes, unfit, missing, engine})
+        EXPECT_EQ(BoxReason(window, reason).toStdString(), reason);
+    window.btnGBClick();
+    EXPECT_EQ(BoxReason(window, bytes).toStdString(),
+              u8"login u1: UserData 的字段 UserName 最多可存 20 个字节（CP950）；此文本有 22 个字节");
+    EXPECT_EQ(BoxReason(window, unfit).toStdString(),
+              u8"holder 7: 无法将“abc”存入 HolderData 的字段 SequenceNo（integer）");
+    EXPECT_EQ(BoxReason(window, missing).toStdString(),
+              u8"controller 1: Timer 没有字段 TimerDesc: the new database is older");
+    EXPECT_EQ(BoxReason(window, engine).toStdString(), engine);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "NEW.IOStatus, NEW.No4); END;",
                    "IOData",
                    "KVIOData (IOData): 3 not converted; day 2026-11-03 could not be read; first: day 2026-11-03: ",
-                   "cannot read rows", "SELECT count(*) FROM IOLog", "3"}),
+                   "integer overflow", "SELECT count(*) FROM IOLog", "3"}),
     [](const ::testing::TestParamInfo<RowFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(RunResult, ThousandsOfFailuresGiveOneLinePerTable) {
@@ -302,7 +302,7 @@ TEST_F(RunResult, CancelShowsWhatFailedBeforeIt) {
     ASSERT_FALSE(cancel.isActive());
     const std::string text = BoxText();
     EXPECT_EQ(boxes->boxes[0].title.toStdString(), "部分資料未轉換");
-    EXPECT_EQ(text.rfind("轉換已取消。\n\n未轉換的資料：\n\n員工 (HolderData)：20 筆未轉換；第一筆：holder 001: ", 0), 0u)
+    EXPECT_EQ(text.rfind("轉換已取消。\n\n未轉換的資料：\n\n員工 (HolderData)：20 筆未轉換；第一筆：員工 001: ", 0), 0u)
         << text;
     EXPECT_EQ(text.find("CardData"), std::string::npos) << text;
     EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData"), "0");
@@ -338,6 +338,9 @@ TEST_F(RunResult, EveryTableMissingGivesABoxThatFitsASmallScreen) {
         EXPECT_EQ(line.find("SELECT"), std::string::npos) << line;
     }
     EXPECT_EQ(tables, 17) << text;
+    // The old database is named as such, the engine's message follows.
+    EXPECT_NE(text.find("\nDepartmentData: old database (VELK4C): no such table: DepartmentData\n"), std::string::npos)
+        << text;
     const std::string log = NamedLog(text);
     ASSERT_FALSE(log.empty()) << text;
     EXPECT_NE(FileText(log).find("SELECT"), std::string::npos) << "the statements are in the log";

@@ -95,6 +95,11 @@ TEST_F(SqlServerDestination, ARefusedTruncateEndsTheConverterAndIsKeptForTheRuns
     EXPECT_EQ(window.FailedTables[0].first, "DepartmentData");
     EXPECT_NE(window.FailedTables[0].second.find("FOREIGN KEY constraint"), std::string::npos)
         << window.FailedTables[0].second;
+    // The box names the server's database as the new one; the server's message follows.
+    window.btnEngClick();
+    EXPECT_EQ(BoxReason(window, window.FailedTables[0].second).toStdString(),
+              "new database (MARDON-4C): [23000] [FreeTDS][SQL Server]Cannot truncate table 'DepartmentData' "
+              "because it is be...");
     EXPECT_FALSE(Sent(" SELECT * FROM DepartmentData ")) << AllSent();   // nothing converted
 }
 

@@ -4,6 +4,7 @@
 #include "conversion/tables/IOData.h"
 #include "tests/conversion/tables/ConverterFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "ui/ProgramTexts.h"
 
 namespace {
 
@@ -226,8 +227,8 @@ TEST_F(IODataTest, SkipsTheEventsOfADayWhoseWindowFailsWithoutABox) {
 
     EXPECT_TRUE(boxes.boxes.empty());
     std::size_t mentions = 0;
-    for (auto at = log.find("day 2026-11-03"); at != std::string::npos;
-         at = log.find("day 2026-11-03", at + 1))
+    const std::string day = FilledText(PT::RowDay, {"2026-11-03"});
+    for (auto at = log.find(day); at != std::string::npos; at = log.find(day, at + 1))
         ++mentions;
     EXPECT_EQ(mentions, 1u) << log;
     Finish();
