@@ -45,8 +45,6 @@ private:
     bool& running_;
 };
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
 // Empty when nothing failed. Otherwise each table whose converter ended by a
 // failure outside its rows, with the reason, then the rows given up one by
 // one (conversion/RunAccount.cpp); after a Cancel too, since those rows
@@ -66,7 +64,7 @@ QString RunFailures(const TfrmMain& form) {
 
 // The closing line of a box that names failures: where the log is.
 QString LogLine(const std::string& logPath) {
-    return logPath.empty() ? QString() : QStringLiteral("\n\n") + ProgramText(PT::LogOfRun).arg(FromUtf8(logPath));
+    return logPath.empty() ? QString() : QStringLiteral("\n\n") + ProgramText(PT::LogOfRun).arg(QString::fromStdString(logPath));
 }
 
 // What the run knows of the template when the schema step had none: where it
@@ -78,7 +76,7 @@ QString TemplateNote(const TfrmMain& form) {
     const bool exists = std::filesystem::exists(path, failed);
     RunLog::Write(std::string("velk2mardon: schema step: skipped, the template ") + path +
                   (exists ? " could not be opened" : " was not found"));
-    return ProgramText(exists ? PT::TemplateNotOpened : PT::TemplateNotFound).arg(FromUtf8(path));
+    return ProgramText(exists ? PT::TemplateNotOpened : PT::TemplateNotFound).arg(QString::fromStdString(path));
 }
 
 // Before the run's last box: the new database's file holds every row on its
@@ -93,17 +91,33 @@ QString CompleteNewDatabaseFile(TfrmMain& form) {
     } catch (...) {
         LogSwallowed("new database", "making its file complete before the last box", CurrentExceptionText());
         const std::string path = db::TrimSetting(form.edAccessPath02->text().toStdString());
-        return ProgramText(PT::FileNotComplete).arg(FromUtf8(path), FromUtf8(path + "-wal"));
+        return ProgramText(PT::FileNotComplete).arg(QString::fromStdString(path), QString::fromStdString(path + "-wal"));
     }
 }
 
-// Everything that comes before the run's last box, whichever box that is:
-// the progress window freed, and the log closed by the account of every
-// table converted (once, whichever box comes).
-void BeforeLastBox(TfrmMain& form, bool& accountLogged) {
-    FreeProgressWindow();
-    if (!std::exchange(accountLogged, true)) LogAccounts(form);
-}
+// Everything that comes before the run's last box, whichever box that is,
+// done once: the progress window freed, the new database's file made
+// complete, and the log closed by the account of every table converted.
+class BeforeLastBox {
+public:
+    explicit BeforeLastBox(TfrmMain& form) : form_(form) {}
+
+    // The note on the new database's file for the box: empty when the file
+    // is complete on its own.
+    const QString& operator()() {
+        if (!std::exchange(done_, true)) {
+            FreeProgressWindow();
+            fileNote_ = CompleteNewDatabaseFile(form_);
+            LogAccounts(form_);
+        }
+        return fileNote_;
+    }
+
+private:
+    TfrmMain& form_;
+    bool done_ = false;
+    QString fileNote_;
+};
 
 // `fileNote`: the new database's file is not complete on its own (see
 // CompleteNewDatabaseFile); "OK!!" then carries it.
@@ -177,10 +191,9 @@ void TfrmMain::btnExchangClick() {
         // A run stopped before its end: one box with what stopped it, what had
         // already failed, and the log. What was converted before stays.
         bool stopShown = false;
-        bool accountLogged = false;
+        BeforeLastBox beforeLastBox(*this);
         auto stopped = [&](const QString& why) {
-            const QString fileNote = stopShown ? QString() : CompleteNewDatabaseFile(*this);
-            BeforeLastBox(*this, accountLogged);
+            const QString fileNote = beforeLastBox();
             if (stopShown) return;
             stopShown = true;
             QString text = why;
@@ -272,11 +285,11 @@ void TfrmMain::btnExchangClick() {
 
                     table = "holder clean-up";
                     FixHolderDefaults();
-                    const QString fileNote = CompleteNewDatabaseFile(*this);
+                    // Before the check of lost rows: making the file complete commits.
+                    const QString fileNote = beforeLastBox();
                     StopIfRowsLost(adoDestination1);
                     table = "run";
                     cdsTable.First();
-                    BeforeLastBox(*this, accountLogged);
                     ShowRunResult(*this, cancelled, templateNote, fileNote, log.Path());
                     resultShown = true;
                 }

@@ -216,8 +216,8 @@ PumpWhileWaiting::~PumpWhileWaiting() {
 
 ConverterLoop::ConverterLoop(TfrmMain& form, std::string table, int captionRow)
     : form_(form), table_(std::move(table)), captionRow_(captionRow) {
-    AccountOf(form_, table_);
-    for (account_ = 0; form_.Accounts[account_].table != table_;) ++account_;
+    // Held by its place: the accounts of other tables may be made meanwhile.
+    account_ = static_cast<std::size_t>(&AccountOf(form_, table_) - form_.Accounts.data());
 }
 
 void ConverterLoop::Log(const std::string& where, const std::string& reason) const {
@@ -310,7 +310,7 @@ void ConverterLoop::RowsFailed(const std::string& where, const std::string& reas
     }
     LogSwallowed(name, where, reason);
     TableAccount& rows = Account(table);
-    if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
+    rows.KeepFirstReason(where, reason);
     rows.notConverted += count;
 }
 
@@ -318,7 +318,7 @@ void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason
     const std::string where = FilledText(PT::RowDay, {day});
     Log(where, "the day's rows could not be read, its events are skipped: " + reason);
     TableAccount& rows = Account();
-    if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
+    rows.KeepFirstReason(where, reason);
     constexpr std::size_t kDaysNamed = 3;
     if (rows.skippedDays.size() < kDaysNamed) rows.skippedDays.push_back(day);
     ++rows.daysSkipped;
@@ -329,7 +329,7 @@ void ConverterLoop::CountNotConverted(long long count) { Account().notConverted 
 void ConverterLoop::TemplateRowRefused(const std::string& where, const std::string& reason) {
     Log(where, reason);
     TableAccount& rows = Account();
-    if (rows.firstReason.empty()) rows.firstReason = where + ": " + reason;
+    rows.KeepFirstReason(where, reason);
     ++rows.templateRowsRefused;
 }
 

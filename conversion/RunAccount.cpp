@@ -70,8 +70,6 @@ const Consequence kConsequences[] = {{Rule::DeviceGate, PT::NoController},
                                      {Rule::HolderUnknown, PT::NoHolder},
                                      {Rule::CardUnknown, PT::NoCard}};
 
-QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
 // `reason` with the data layer's framing of a statement that the database
 // `described` refused said as `name` in the window's language.
 std::string NameDatabase(const std::string& reason, const std::string& described, PT name) {
@@ -124,7 +122,7 @@ QString NotConvertedLine(const TfrmMain& form, const TableAccount& rows) {
     QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted + rows.templateRowsRefused);
     if (rows.daysSkipped > 0) {
         QStringList days;
-        for (const std::string& day : rows.skippedDays) days << FromUtf8(day);
+        for (const std::string& day : rows.skippedDays) days << QString::fromStdString(day);
         const QString named = days.join(ProgramText(PT::ListSeparator));
         const long long more = rows.daysSkipped - static_cast<long long>(rows.skippedDays.size());
         if (more > 0)
@@ -213,7 +211,7 @@ bool RowsLost(const TfrmMain& form) {
 QString BoxReason(const TfrmMain& form, const std::string& reason) {
     std::string said = NameDatabase(reason, form.adoDestination1.Describe(), PT::InNewDatabase);
     said = NameDatabase(said, form.adoSource.Describe(), PT::InOldDatabase);
-    return FromUtf8(ShortReason(NameRefusal(said)));
+    return QString::fromStdString(ShortReason(NameRefusal(said)));
 }
 
 QString TableLine(const std::string& table, const QString& text) {
@@ -225,7 +223,7 @@ QString RowsNotConvertedSection(const TfrmMain& form) {
     QString text = ProgramText(PT::RowsNotConverted) + QLatin1Char('\n');
     bool rowsFailed = false;
     for (const TableAccount& rows : form.Accounts) {
-        const bool failed = rows.notConverted > 0 || rows.daysSkipped > 0 || rows.templateRowsRefused > 0;
+        const bool failed = rows.RowsGivenUp();
         rowsFailed |= failed;
         // A failure that cost no row (a reader table of the access log that
         // no event needed) is in the log only.

@@ -64,9 +64,13 @@ struct TableAccount {
     std::string firstPhoto;
 
     long long PassedOver() const;
+    // Rows of it were given up (rows, days or template rows).
+    bool RowsGivenUp() const { return notConverted > 0 || daysSkipped > 0 || templateRowsRefused > 0; }
     // Work failed for some of it: the run's last box names it.
-    bool Lost() const {
-        return notConverted > 0 || daysSkipped > 0 || photosNotConverted > 0 || templateRowsRefused > 0;
+    bool Lost() const { return RowsGivenUp() || photosNotConverted > 0; }
+    // Keeps "where: reason" as the first reason, unless one is kept already.
+    void KeepFirstReason(const std::string& where, const std::string& reason) {
+        if (firstReason.empty()) firstReason = where + ": " + reason;
     }
 };
 

@@ -204,11 +204,11 @@ void TfrmMain::ConvertIOData() {
                     loop.Post(adqIOData);
                 },
                 [&] {
-                        return FilledText(PT::RowEventOfCard,
-                                          {loop.Text("CardNo"), loop.Text("IODate") + " " + loop.Text("IOTime")});
-                    });
-                adqIOData.ClearParameters();
-            },
-            // adqCard stays open on the card numbers; its next user sets its own statement.
-            {&adqHolder, &adqIOData, &adqMain});
-    }
+                    return FilledText(PT::RowEventOfCard,
+                                      {loop.Text("CardNo"), loop.Text("IODate") + " " + loop.Text("IOTime")});
+                });
+            adqIOData.ClearParameters();
+        },
+        // adqCard stays open on the card numbers; its next user sets its own statement.
+        {&adqHolder, &adqIOData, &adqMain});
+}
