@@ -97,9 +97,9 @@ void ConvertSetTable(TfrmMain& form, db::Query& cursor, const SetTable& table,
                         });
                 },
                 [&] {
-                        return FilledText(PT::RowNumberedOfController,
-                                          {table.sourceSetNo, loop.Text(table.sourceSetNo), loop.Text("ControllerNo")});
-                    });
-            },
-            {&form.adqDeviceUnit, &cursor, &form.adqMain});
-    }
+                    return FilledText(PT::RowNumberedOfController,
+                                      {table.sourceSetNo, loop.Text(table.sourceSetNo), loop.Text("ControllerNo")});
+                });
+        },
+        {&form.adqDeviceUnit, &cursor, &form.adqMain});
+}
