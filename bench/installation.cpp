@@ -53,9 +53,6 @@
 namespace {
 
 using namespace bench_support;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 struct Sizes {
     int holders = 10000;
@@ -73,115 +70,6 @@ long ResidentKiB() {
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
-
-class Db {
-public:
-    explicit Db(const std::string& path) {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Die("cannot open " + path);
-    }
-    ~Db() { sqlite3_close(db_); }
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-
-    void Exec(const std::string& sql) {
-        char* err = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK)
-            Die(std::string(err ? err : "?") + " in: " + sql.substr(0, 200));
-    }
-    long long Count(const std::string& table) {
-        sqlite3_stmt* stmt = nullptr;
-        long long n = -1;
-        if (sqlite3_prepare_v2(db_, ("SELECT count(*) FROM " + table).c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            n = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        return n;
-    }
-    // Columns of a table: name and declared type.
-    std::vector<std::pair<std::string, std::string>> Columns(const std::string& table) {
-        std::vector<std::pair<std::string, std::string>> columns;
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db_, ("PRAGMA table_info(" + table + ")").c_str(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
-                                 reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
-        sqlite3_finalize(stmt);
-        return columns;
-    }
-    // `rows` rows of `table`; value(column, type, row) gives each value as text ("" stores NULL).
-    void Fill(const std::string& table, long long rows,
-              const std::function<std::string(const std::string&, const std::string&, long long)>& value) {
-        const auto columns = Columns(table);
-        std::string sql = "INSERT INTO " + table + " VALUES (";
-        for (size_t c = 0; c < columns.size(); ++c) sql += c ? ",?" : "?";
-        sql += ")";
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) Die(sqlite3_errmsg(db_));
-        Exec("BEGIN");
-        for (long long r = 0; r < rows; ++r) {
-            for (size_t c = 0; c < columns.size(); ++c) {
-                const std::string v = value(columns[c].first, columns[c].second, r);
-                if (v.empty())
-                    sqlite3_bind_null(stmt, static_cast<int>(c + 1));
-                else
-                    sqlite3_bind_text(stmt, static_cast<int>(c + 1), v.data(), static_cast<int>(v.size()),
-                                      SQLITE_TRANSIENT);
-            }
-            if (sqlite3_step(stmt) != SQLITE_DONE) Die(table + ": " + sqlite3_errmsg(db_));
-            sqlite3_reset(stmt);
-        }
-        Exec("COMMIT");
-        sqlite3_finalize(stmt);
-    }
-
-    // The tables and indexes of the database in `path`, empty.
-    void CopySchema(const std::string& path) {
-        Exec("ATTACH '" + path + "' AS model");
-        sqlite3_stmt* stmt = nullptr;
-        std::vector<std::string> statements;
-        if (sqlite3_prepare_v2(db_,
-                               "SELECT sql FROM model.sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
-                               "ORDER BY type = 'index', rowid",
-                               -1, &stmt, nullptr) != SQLITE_OK)
-            Die(sqlite3_errmsg(db_));
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        Exec("DETACH model");
-        for (const std::string& sql : statements) Exec(sql);
-    }
-
-    // Every row of `from` inserted into `table` one statement at a time (one
-    // prepared INSERT per row), as a converter posts its rows; the seconds.
-    double CopyRowByRow(const std::string& from, const std::string& table) {
-        const auto start = Clock::now();
-        const auto columns = Columns(table);
-        std::string sql = "INSERT INTO main." + table + " VALUES (";
-        for (size_t c = 0; c < columns.size(); ++c) sql += c ? ",?" : "?";
-        sql += ")";
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_stmt* read = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db_, ("SELECT * FROM " + from + "." + table).c_str(), -1, &read, nullptr) != SQLITE_OK)
-            Die(sqlite3_errmsg(db_));
-        while (sqlite3_step(read) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(read); ++c) sqlite3_bind_value(insert, c + 1, sqlite3_column_value(read, c));
-            if (sqlite3_step(insert) != SQLITE_DONE) Die(table + ": " + sqlite3_errmsg(db_));
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(read);
-        sqlite3_finalize(insert);
-        return Seconds(start);
-    }
-
-    [[noreturn]] static void Die(const std::string& why) {
-        std::cerr << "bench_installation: " << why << "\n";
-        std::exit(1);
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
 
 std::string Number(const char* prefix, long long n, int width) {
     char buf[32];
@@ -209,7 +97,7 @@ std::vector<std::string> WritePhotos(const std::filesystem::path& folder, int ho
         paths.push_back((folder / ("holder" + std::to_string(h) + ".jpg")).string());
         std::ofstream out(paths.back(), std::ios::binary);
         out.write(bytes.constData(), bytes.size());
-        if (!out) Db::Die("cannot write " + paths.back());
+        if (!out) Die("cannot write " + paths.back());
     }
     return paths;
 }
@@ -220,7 +108,7 @@ double DecodePhotos(const std::vector<std::string>& paths) {
     const auto start = Clock::now();
     for (const std::string& path : paths) {
         QImage image;
-        if (!image.load(QString::fromStdString(path), "JPEG")) Db::Die("cannot decode " + path);
+        if (!image.load(QString::fromStdString(path), "JPEG")) Die("cannot decode " + path);
     }
     return Seconds(start);
 }
@@ -437,7 +325,7 @@ int main(int argc, char** argv) {
         window.bShowConnectMsg = false;
         window.btnTestMSSQLClick();
         window.bShowConnectMsg = true;
-        if (!window.bConnectOK) Db::Die("the connection test failed");
+        if (!window.bConnectOK) Die("the connection test failed");
         start = Clock::now();
         if (window.adoDestination2.Connected()) window.AlignDestinationSchema(window.adoDestination2, window.adoDestination1);
         std::printf("installation_schema_seconds: %.3f s\n", Seconds(start));

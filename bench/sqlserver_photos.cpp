@@ -40,42 +40,21 @@
 namespace {
 
 using namespace bench_support;
-using Clock = std::chrono::steady_clock;
-
-void Exec(sqlite3* db, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-        Die(std::string(error ? error : "?") + " in: " + sql.substr(0, 200));
-}
 
 // The old database: `holders` holders, each with the photo at `photo`.
 void BuildOld(const std::string& path, int holders, const std::string& photo) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) Die("cannot open " + path);
-    Exec(db, Schema("old.sql"));
-    Exec(db, "BEGIN");
-    for (int d = 0; d < 20; ++d)
-        Exec(db, "INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('D" + std::to_string(d) +
-                     "', 'Department " + std::to_string(d) + "')");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO HolderData (HolderNo, JobTitle, HolderName, DepartmentNo, PhotoFileName) "
-                       "VALUES (?, ?, ?, ?, ?)",
-                       -1, &insert, nullptr);
-    for (int h = 0; h < holders; ++h) {
-        const std::string number = std::to_string(100000 + h), name = "Holder " + std::to_string(h),
-                          department = "D" + std::to_string(h % 20);
-        sqlite3_bind_text(insert, 1, number.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, number.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, department.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, photo.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(insert) != SQLITE_DONE) Die(sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
+    Db db(path);
+    db.Exec(Schema("old.sql"));
+    db.Fill("DepartmentData", 20, [](const std::string& c, const std::string&, long long d) {
+        return (c == "DepartmentNo" ? "D" : "Department ") + std::to_string(d);
+    });
+    db.Fill("HolderData", holders, [&](const std::string& c, const std::string&, long long h) -> std::string {
+        if (c == "HolderNo" || c == "JobTitle") return std::to_string(100000 + h);
+        if (c == "HolderName") return "Holder " + std::to_string(h);
+        if (c == "DepartmentNo") return "D" + std::to_string(h % 20);
+        if (c == "PhotoFileName") return photo;
+        return {};
+    });
 }
 
 // A table of the new database's schema (examples/schema/new.sql) as the
@@ -100,12 +79,10 @@ QJsonObject ListenerTable(sqlite3* schema, const std::string& table) {
 }
 
 std::string ListenerScript() {
-    sqlite3* schema = nullptr;
-    sqlite3_open(":memory:", &schema);
-    Exec(schema, Schema("new.sql"));
-    const QJsonObject tables{{"HolderData", ListenerTable(schema, "HolderData")},
-                             {"DepartmentData", ListenerTable(schema, "DepartmentData")}};
-    sqlite3_close(schema);
+    Db schema(":memory:");
+    schema.Exec(Schema("new.sql"));
+    const QJsonObject tables{{"HolderData", ListenerTable(schema.get(), "HolderData")},
+                             {"DepartmentData", ListenerTable(schema.get(), "DepartmentData")}};
     const QJsonObject script{{"database", "MARDON"}, {"log_values", false}, {"tables", tables}};
     return QJsonDocument(script).toJson().toStdString();
 }
@@ -151,7 +128,7 @@ long ConvertTwice(int argc, char** argv, int holders, int photoKb) {
             const auto start = Clock::now();
             window.ConvertHolderData();
             RunFigures f;
-            f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            f.seconds = Seconds(start);
             runs.push_back(f);
         }
         peak = PeakKiB();

@@ -655,7 +655,6 @@ void DataSet::Edit() {
     buffer_ = rows_.Row(current_);
     // Large values not held are read only when a field asks for one: an
     // edit that sets them, or sets other fields, needs none of them.
-    editNotHeld_ = !dropped_.empty() && dropped_[current_];
     changed_.assign(columns_.size(), false);
     state_ = State::Edit;
 }
@@ -679,8 +678,8 @@ void DataSet::Post() {
         if (state_ == State::Edit) {
             if (std::find(changed_.begin(), changed_.end(), true) != changed_.end()) {
                 // Values the edit did not read stay not held (NULL in the buffer).
-                const bool unread = editNotHeld_ && std::any_of(lazyColumns_.begin(), lazyColumns_.end(),
-                                                                [&](int c) { return !changed_[c]; });
+                const bool unread = std::any_of(lazyColumns_.begin(), lazyColumns_.end(),
+                                                [&](int c) { return !changed_[c] && NotHeld(current_, c); });
                 ApplyUpdate(current_, rows_.Row(current_), buffer_, changed_);
                 ForgetReadAgain();
                 UpdateIndexes(current_, buffer_);
@@ -705,7 +704,6 @@ void DataSet::Post() {
     }
     buffer_.clear();
     changed_.clear();
-    editNotHeld_ = false;
     state_ = State::Browse;
     Notify();
 }
@@ -714,7 +712,6 @@ void DataSet::Cancel() {
     if (state_ == State::Edit || state_ == State::Insert) state_ = State::Browse;
     buffer_.clear();
     changed_.clear();
-    editNotHeld_ = false;
     Notify();
 }
 
@@ -769,7 +766,6 @@ void DataSet::AddFieldDef(const std::string& name, FieldType type, int size) {
 void DataSet::ForgetHeld() {
     buffer_.clear();
     changed_.clear();
-    editNotHeld_ = false;
     windowStart_ = 0;
     counted_ = -1;
     lazyColumns_.clear();
@@ -831,7 +827,7 @@ const Variant& DataSet::ValueAt(int row, int column) const {
 
 const Variant& DataSet::Current(int column) {
     if (column >= static_cast<int>(columns_.size())) return kNull;
-    if (state_ == State::Edit && editNotHeld_ && !changed_[column] && NotHeld(current_, column))
+    if (state_ == State::Edit && !changed_[column] && NotHeld(current_, column))
         return StoredValue(current_, column);
     if (state_ == State::Edit || state_ == State::Insert) return buffer_[column];
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) return kNull;

@@ -164,7 +164,7 @@ protected:
         return false;
     }
     // Large values (long texts, pictures) of the columns in lazyColumns_
-    // are not held in rows the dataset is not editing: such a value is read
+    // may be let go of, also in the row being edited: such a value is read
     // again through ReadLargeValues when a field asks for it. CanReadAgain
     // tells whether a row can be found again to read it.
     virtual void ReadLargeValues(int row, std::vector<Variant>& values) {
@@ -222,7 +222,6 @@ private:
     bool bof_ = true;
     std::vector<Variant> buffer_;    // row being edited or appended
     std::vector<bool> changed_;
-    bool editNotHeld_ = false;   // the row being edited has large values not held, not in buffer_
     std::vector<std::unique_ptr<LocateIndex>> indexes_;
     std::function<void()> observer_;
     int readAgainRow_ = -1;              // the row whose large values readAgain_ holds

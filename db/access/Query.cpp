@@ -27,6 +27,51 @@ std::string SingleTable(const std::string& sql) {
     return SqlReader::Unquote(table);
 }
 
+// What follows "SELECT *" in a statement that SingleTable took for one
+// table: " FROM T" and the clauses after it.
+std::string AfterSelectStar(const std::string& sql) {
+    SqlReader text(sql);
+    text.Keyword("SELECT");
+    text.Char('*');
+    return sql.substr(text.Pos());
+}
+
+// Where each of the key's columns stands among `columns` (by name, in any
+// case); empty when one of them is not there.
+std::vector<int> KeyPositions(const std::vector<ColumnInfo>& columns, const std::vector<std::string>& keys) {
+    std::vector<int> positions;
+    for (const std::string& key : keys) {
+        const auto found = std::find_if(columns.begin(), columns.end(),
+                                        [&](const ColumnInfo& c) { return AsciiLower(c.name) == AsciiLower(key); });
+        if (found == columns.end()) return {};
+        positions.push_back(static_cast<int>(found - columns.begin()));
+    }
+    return positions;
+}
+
+// Where the columns of large values (pictures, long texts) stand.
+std::vector<int> LargeColumns(const std::vector<ColumnInfo>& columns) {
+    std::vector<int> large;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].type == FieldType::Blob || columns[c].type == FieldType::Memo)
+            large.push_back(static_cast<int>(c));
+    return large;
+}
+
+// Adds " column = ?" (the value then a parameter compared with `target`), or
+// " column IS NULL", to a WHERE being built.
+void AddEquality(std::string& where, const std::string& column, const Variant& value, const ColumnInfo* target,
+                 Params& params, ParamColumns& targets) {
+    where += (where.empty() ? " WHERE " : " AND ") + column;
+    if (value.isNull()) {
+        where += " IS NULL";
+    } else {
+        where += " = ?";
+        params.emplace_back("", value);
+        targets.push_back(target);
+    }
+}
+
 // Column kinds that hold the same values. A declared field takes any kind of
 // its family, as databases of other releases and engines differ in exactly
 // this: any integer (bit included), any text, floating point and decimal,
@@ -123,12 +168,9 @@ void Query::Open() {
     if (!forward_ && !table_.empty() && keys.empty() && !backend.RowIdColumn().empty() && !backend.ReadOnly()) {
         // No primary key: read each row's hidden row id with it, so that an
         // update or delete reaches exactly that row.
-        SqlReader text(sql);
-        text.Keyword("SELECT");
-        text.Char('*');   // SingleTable found them
         const std::string quoted = backend.QuoteIdentifier(table_);
         const std::string withId =
-            "SELECT " + quoted + "." + backend.RowIdColumn() + ", " + quoted + ".*" + sql.substr(text.Pos());
+            "SELECT " + quoted + "." + backend.RowIdColumn() + ", " + quoted + ".*" + AfterSelectStar(sql);
         try {
             cursor = backend.OpenCursor(withId, params_);
             byRowId_ = true;
@@ -140,16 +182,13 @@ void Query::Open() {
     }
     const long long counted = forward_ ? backend.CountRows(sql, params_) : -1;
     if (!cursor && !sized.empty()) {
-        SqlReader text(sql);
-        text.Keyword("SELECT");
-        text.Char('*');   // SingleTable found them
         std::string list;
         for (size_t c = 0; c < declared.size(); ++c) {
             const std::string name = backend.QuoteIdentifier(declared[c].name);
             const bool size = std::find(sized.begin(), sized.end(), static_cast<int>(c)) != sized.end();
             list += (c ? ", " : "") + (size ? backend.SizeOf(name) + " AS " + name : name);
         }
-        cursor = backend.OpenCursor("SELECT " + list + sql.substr(text.Pos()), params_);
+        cursor = backend.OpenCursor("SELECT " + list + AfterSelectStar(sql), params_);
         if (cursor->Columns().size() != declared.size())
             throw DbError("cannot open " + table_ + ": its columns are not those its declaration lists");
     }
@@ -171,15 +210,7 @@ void Query::Open() {
             throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
                           declared.name + " is of another type than declared");
     }
-    for (const auto& key : keys) {
-        const auto found = std::find_if(rows.columns.begin(), rows.columns.end(),
-                                        [&](const ColumnInfo& c) { return AsciiLower(c.name) == AsciiLower(key); });
-        if (found == rows.columns.end()) {
-            keyColumns_.clear();
-            break;
-        }
-        keyColumns_.push_back(static_cast<int>(found - rows.columns.begin()));
-    }
+    keyColumns_ = KeyPositions(rows.columns, keys);
 
     if (forward_ && counted >= 0) {
         // The first rows now, the others as Next comes to them.
@@ -195,11 +226,8 @@ void Query::Open() {
     // for. Rows told apart by row id alone hold theirs (another row may be
     // given the id of a deleted one).
     std::vector<int> lazy;
-    if (!table_.empty() && !backend.ReadOnly() && MayLetGoOfLargeValues(rows.columns, keyColumns_)) {
-        for (size_t c = 0; c < rows.columns.size(); ++c)
-            if (rows.columns[c].type == FieldType::Blob || rows.columns[c].type == FieldType::Memo)
-                lazy.push_back(static_cast<int>(c));
-    }
+    if (!table_.empty() && !backend.ReadOnly() && MayLetGoOfLargeValues(rows.columns, keyColumns_))
+        lazy = LargeColumns(rows.columns);
     if (std::any_of(sized.begin(), sized.end(),
                     [&](int c) { return std::find(lazy.begin(), lazy.end(), c) == lazy.end(); }))
         throw DbError("cannot open " + table_ + ": a large value left out could not be read again");
@@ -232,20 +260,10 @@ void Query::Open() {
 
 std::vector<int> Query::SizedOnly(const Backend& backend, const std::vector<ColumnInfo>& declared,
                                   const std::vector<std::string>& keys) const {
-    std::vector<int> sized;
-    if (table_.empty() || keys.empty() || backend.ReadOnly() || backend.SizeOf("x").empty()) return sized;
-    std::vector<int> keyColumns;
-    for (const std::string& key : keys) {
-        const auto found = std::find_if(declared.begin(), declared.end(),
-                                        [&](const ColumnInfo& c) { return AsciiLower(c.name) == AsciiLower(key); });
-        if (found == declared.end()) return sized;
-        keyColumns.push_back(static_cast<int>(found - declared.begin()));
-    }
-    if (!MayLetGoOfLargeValues(declared, keyColumns)) return sized;
-    for (size_t c = 0; c < declared.size(); ++c)
-        if (declared[c].type == FieldType::Blob || declared[c].type == FieldType::Memo)
-            sized.push_back(static_cast<int>(c));
-    return sized;
+    if (table_.empty() || keys.empty() || backend.ReadOnly() || backend.SizeOf("x").empty() ||
+        !MayLetGoOfLargeValues(declared, KeyPositions(declared, keys)))
+        return {};
+    return LargeColumns(declared);
 }
 
 bool Query::SizeInPlaceOfValue(const ColumnInfo& column, Variant& value) {
@@ -373,14 +391,7 @@ std::string Query::RowCondition(int row, const std::vector<Variant>& original, P
     const Backend& backend = connection_->backend();
     std::string where;
     auto add = [&](const std::string& column, const Variant& value, const ColumnInfo* target) {
-        where += where.empty() ? " WHERE " : " AND ";
-        if (value.isNull()) {
-            where += column + " IS NULL";
-        } else {
-            where += column + " = ?";
-            params.emplace_back("", value);
-            targets.push_back(target);
-        }
+        AddEquality(where, column, value, target, params, targets);
     };
     if (!keyColumns_.empty()) {
         for (int c : keyColumns_) add(backend.QuoteIdentifier(columns_[c].name), original[c], &columns_[c]);
@@ -403,14 +414,7 @@ std::string Query::ValuesCondition(const Backend& backend, const std::vector<Var
     for (size_t c = 0; c < columns_.size(); ++c) {
         const FieldType t = columns_[c].type;
         if ((only && !(*only)[c]) || t == FieldType::Blob || t == FieldType::Memo || t == FieldType::Float) continue;
-        where += (where.empty() ? " WHERE " : " AND ") + backend.QuoteIdentifier(columns_[c].name);
-        if (values[c].isNull()) {
-            where += " IS NULL";
-        } else {
-            where += " = ?";
-            params.emplace_back("", values[c]);
-            targets.push_back(&columns_[c]);
-        }
+        AddEquality(where, backend.QuoteIdentifier(columns_[c].name), values[c], &columns_[c], params, targets);
     }
     return where;
 }

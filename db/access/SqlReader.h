@@ -104,6 +104,23 @@ public:
         }
         return false;
     }
+    // Where the word (upper case) first stands from here on as a whole word
+    // outside quotes and parentheses, followed by `next` when given; npos when
+    // it does not.
+    size_t FindTopLevel(const char* word, const char* next = nullptr) const {
+        int depth = 0;
+        QuoteTracker quotes;
+        for (size_t p = pos_; p < s_.size(); ++p) {
+            const char c = s_[p];
+            if (!quotes.Plain(c)) continue;
+            if (c == '(') ++depth;
+            if (c == ')') --depth;
+            if (depth != 0 || !IsNameChar(c) || (p > 0 && IsNameChar(s_[p - 1]))) continue;
+            SqlReader at(s_, p);
+            if (at.Keyword(word) && (!next || at.Keyword(next))) return p;
+        }
+        return std::string::npos;
+    }
     // True when the word appears anywhere from here on as a whole word, outside quotes.
     bool ContainsWord(const char* word) const {
         QuoteTracker quotes;

@@ -350,6 +350,14 @@ FieldType DeclaredClass(const std::string& typeName, long long bytes) {
     return FieldType::Other;
 }
 
+// SQL Server compares text without regard to trailing blanks, and without
+// regard to case under its default collations; the table's declaration may
+// say otherwise (DescribeColumns).
+void CompareTextAsServer(ColumnInfo& column) {
+    const bool text = column.type == FieldType::String || column.type == FieldType::Memo;
+    column.noCase = column.padIgnored = column.unicodeCase = text;
+}
+
 // A date/time as a DATETIME or SMALLDATETIME column stores it: rounded to
 // the column's steps (1/300 s, or minutes) but never past the end of its day.
 DateTime ServerDate(const DateTime& value, bool smallDateTime) {
@@ -381,23 +389,6 @@ std::string ServerDateText(const DateTime& value, bool smallDateTime) {
     else
         std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", y, mo, d, h, mi, s, ms);
     return text;
-}
-
-// Where the ORDER BY of a statement begins, outside quotes and parentheses;
-// npos when it has none.
-size_t TopLevelOrderBy(const std::string& sql) {
-    SqlReader::QuoteTracker quotes;
-    int depth = 0;
-    for (size_t p = 0; p < sql.size(); ++p) {
-        const char c = sql[p];
-        if (!quotes.Plain(c)) continue;
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (depth != 0 || (p > 0 && SqlReader::IsNameChar(sql[p - 1]))) continue;
-        SqlReader word(sql, p);
-        if (word.Keyword("ORDER") && word.Keyword("BY")) return p;
-    }
-    return std::string::npos;
 }
 
 // The first keyword of a statement, upper case, past blanks, comments and "(".
@@ -465,7 +456,7 @@ public:
         std::string inner = TrimControls(sql);
         while (!inner.empty() && inner.back() == ';') inner = TrimControls(inner.substr(0, inner.size() - 1));
         // SQL Server takes no ORDER BY in a derived table, and needs none to count.
-        const size_t order = TopLevelOrderBy(inner);
+        const size_t order = SqlReader(inner).FindTopLevel("ORDER", "BY");
         if (order != std::string::npos) inner.erase(order);
         try {
             const RowSet counted = Select("SELECT COUNT_BIG(*) FROM (" + inner + "\n) AS counted", params);
@@ -700,9 +691,7 @@ public:
             column.typeName = AsciiLower(row[1].toString());
             const long long bytes = row.size() > 7 && row[7].kind() == Variant::Kind::Integer ? row[7].asInt() : 0;
             column.type = DeclaredClass(column.typeName, bytes);
-            // As a result describes text (DescribeColumns adds the collation).
-            const bool text = column.type == FieldType::String || column.type == FieldType::Memo;
-            column.noCase = column.padIgnored = column.unicodeCase = text;
+            CompareTextAsServer(column);   // as a result describes text
             column.baseTable = table;
             column.baseColumn = column.name;
             columns.push_back(std::move(column));
@@ -1190,11 +1179,7 @@ private:
             info.baseColumn = baseColumn;
             if (sqlServer_) {
                 info.typeName = AsciiLower(typeName);
-                // SQL Server compares text without regard to trailing blanks,
-                // and without regard to case under its default collations;
-                // the table's declaration may say otherwise (DescribeColumns).
-                const bool text = info.type == FieldType::String || info.type == FieldType::Memo;
-                info.noCase = info.padIgnored = info.unicodeCase = text;
+                CompareTextAsServer(info);
             }
             columns.push_back(std::move(info));
             sqlTypes.push_back(type);

@@ -869,15 +869,21 @@ int SqliteBackend::WalCommitted(void* self, sqlite3*, const char*, int pages) {
     return SQLITE_OK;
 }
 
-void SqliteBackend::Checkpoint() {
-    checkpointDue_ = false;
-    // Committed rows are safe in the log whatever becomes of the copy: a
-    // copy that cannot be made now is made by a later one.
-    const auto copy = [this] { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); };
+int SqliteBackend::CopyLog(int mode, int* logged, int* copied) {
+    int rc = SQLITE_OK;
+    const auto copy = [&] { rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, logged, copied); };
     if (ticker_.Active())
         RunWhileTicking(ticker_, copy, {}, path_);
     else
         copy();
+    return rc;
+}
+
+void SqliteBackend::Checkpoint() {
+    checkpointDue_ = false;
+    // Committed rows are safe in the log whatever becomes of the copy: a
+    // copy that cannot be made now is made by a later one.
+    CopyLog(SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void SqliteBackend::MakeFileComplete() {
@@ -899,14 +905,7 @@ void SqliteBackend::MakeFileComplete() {
     for (;;) {
         if (!copied) {
             int logged = -1, done = -1;
-            int rc = SQLITE_OK;
-            const auto copy = [&] {
-                rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
-            };
-            if (ticker_.Active())
-                RunWhileTicking(ticker_, copy, {}, path_);
-            else
-                copy();
+            const int rc = CopyLog(SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
             // A log that could not be emptied (another program writes) may
             // still have been copied whole.
             copied = rc == SQLITE_OK || ((rc & 0xFF) == SQLITE_BUSY && logged >= 0 && logged == done);

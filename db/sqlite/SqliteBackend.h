@@ -144,7 +144,11 @@ private:
     void CommitBatch();
     // Notes when the write-ahead log has grown enough to be copied into the file.
     static int WalCommitted(void* self, sqlite3* db, const char* name, int pages);
-    // Copies the log into the file, on a worker thread while the caller ticks.
+    // Copies the log into the file (a checkpoint of `mode`; the log's pages
+    // and those copied into `logged` and `copied` when given), on a worker
+    // thread while the caller ticks; SQLite's result.
+    int CopyLog(int mode, int* logged, int* copied);
+    // Copies what it can of the log into the file now.
     void Checkpoint();
     static constexpr int kCheckpointPages = 1000;
     bool checkpointDue_ = false;

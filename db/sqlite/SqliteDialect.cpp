@@ -185,23 +185,6 @@ size_t TableWithAlias(const std::string& sql, size_t pos, std::string& written) 
     return end;
 }
 
-// The FROM of the SELECT whose list begins at listBegin: the first one outside
-// quotes and parentheses; npos when there is none.
-size_t TopLevelFrom(const std::string& sql, size_t listBegin) {
-    int depth = 0;
-    SqlReader::QuoteTracker quotes;
-    for (size_t p = listBegin; p < sql.size(); ++p) {
-        const char c = sql[p];
-        if (!quotes.Plain(c)) continue;
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (depth == 0 && SqlReader::IsNameChar(c) && !SqlReader::IsNameChar(sql[p - 1]) &&
-            SqlReader(sql, p).Keyword("FROM"))
-            return p;
-    }
-    return std::string::npos;
-}
-
 // "SELECT list FROM A RIGHT JOIN B ON cond ..." as "SELECT list FROM B LEFT
 // JOIN A ON cond ...": the same rows, but SQLite plans the RIGHT JOIN with A
 // as the outer loop and scans B for each row of A, where the LEFT JOIN looks
@@ -212,7 +195,7 @@ std::string RightJoinAsLeftJoin(const std::string& sql) {
     SqlReader t(sql);
     if (!t.Keyword("SELECT") || !SqlReader(sql, t.Pos()).ContainsWord("RIGHT")) return {};
     const size_t listBegin = t.Pos();
-    const size_t from = TopLevelFrom(sql, listBegin);
+    const size_t from = SqlReader(sql, listBegin).FindTopLevel("FROM");
     if (from == std::string::npos) return {};
     std::string left, right;
     const size_t afterLeft = TableWithAlias(sql, from + 4, left);
@@ -252,7 +235,7 @@ std::string CountingForm(const std::string& sql) {
     SqlReader t(sql);
     if (!t.Keyword("SELECT") || t.Keyword("DISTINCT")) return {};
     const size_t listBegin = t.Pos();
-    const size_t from = TopLevelFrom(sql, listBegin);
+    const size_t from = SqlReader(sql, listBegin).FindTopLevel("FROM");
     if (from == std::string::npos) return {};
     // A function in the list may make it an aggregate.
     if (sql.find('(', listBegin) < from) return {};

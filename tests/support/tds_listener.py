@@ -539,6 +539,7 @@ class Tables:
     """The script's tables, answering the program's own statements on them."""
 
     NAME = r"\[?(\w+)\]?"
+    TEXT = ("nvarchar", "nchar", "varchar", "char", "ntext", "text")
 
     def __init__(self):
         self.source = None
@@ -570,7 +571,7 @@ class Tables:
     def same(column, a, b):
         if a is None or b is None:
             return False
-        if column.get("type", "int") in ("nvarchar", "nchar", "varchar", "char", "ntext", "text"):
+        if column.get("type", "int") in Tables.TEXT:
             return str(a).rstrip(" ").lower() == str(b).rstrip(" ").lower()
         if column.get("type") == "bit":
             return bool(a) == bool(b)
@@ -614,7 +615,7 @@ class Tables:
         rows = []
         for c in t["columns"]:
             kind = c.get("type", "int")
-            text = kind in ("nvarchar", "nchar", "varchar", "char", "ntext", "text")
+            text = kind in self.TEXT
             size = 16 if kind in ("image", "text", "ntext") else int(c.get("size", 4)) * (2 if kind[0] == "n" else 1)
             rows.append([c["name"], kind, "SQL_Latin1_General_CP1_CI_AS" if text else None, 1252 if text else None,
                          1252, 1 if ("default" in c or c.get("identity")) else 0, 0, size])
@@ -642,8 +643,7 @@ class Tables:
             rest = rest[m.end():]
         if t["key"] and sorted(i for i, v in conditions if v is not None) == sorted(t["key"]) and \
                 len(conditions) == len(t["key"]):
-            by = dict(conditions)
-            row = t["by_key"].get(tuple(str(by[i]).rstrip(" ").lower() for i in t["key"]))
+            row = t["by_key"].get(self.key_of(t, dict(conditions)))
             rows = [row] if row is not None else []
         else:
             rows = [r for r in t["rows"] if all(
