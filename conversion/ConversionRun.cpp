@@ -207,7 +207,7 @@ void TfrmMain::btnExchangClick() {
         auto reportLostRows = [&](const db::RowsLostError& e) {
             LogSwallowed(table, "run stopped", e.what());
             const std::string reason = e.what();
-            const bool locked = reason.find("locked by another program") != std::string::npos;
+            const bool locked = e.LockedOut();
             QString text = ProgramText(locked ? PT::DestinationLocked : PT::RowsLost) + QStringLiteral("\n\n") +
                            StepLine(table, BoxReason(*this, reason));
             if (locked) text += QStringLiteral("\n\n") + ProgramText(PT::CloseOtherProgram);

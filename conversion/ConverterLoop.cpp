@@ -192,7 +192,7 @@ void FreeProgressWindow() {
 
 void StopIfRowsLost(const db::Connection& destination) {
     const std::string lost = destination.RowsLost();
-    if (!lost.empty()) throw db::RowsLostError(lost);
+    if (!lost.empty()) throw db::RowsLostError(lost, destination.LockedOut());
 }
 
 void RefreshAndPump(TfrmMain& form) {

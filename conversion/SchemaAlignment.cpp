@@ -115,7 +115,7 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
                 try {
                     StopIfRowsLost(destinationConnection);
                 } catch (const db::RowsLostError& e) {
-                    throw db::RowsLostError(table + ": " + e.what());
+                    throw db::RowsLostError(table + ": " + e.what(), e.LockedOut());
                 }
                 frmProcess->prbMain->setValue(i);
                 SetStatusText("Convert Database " + std::to_string(i) + " / " +

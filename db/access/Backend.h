@@ -200,6 +200,9 @@ public:
     // Why rows posted earlier were lost on this connection (RowsLostError);
     // "" while every posted row is safe.
     virtual std::string RowsLost() const { return {}; }
+    // Another program held the database's lock longer than a write may wait
+    // (the rows lost, if any, were lost for that reason).
+    virtual bool LockedOut() const { return false; }
     // What the connection reaches (file or server) for messages; never a password.
     virtual std::string Describe() const = 0;
 

@@ -37,6 +37,8 @@ public:
     // Why rows posted on this connection were lost since it opened; "" while
     // every posted row is safe (see RowsLostError).
     std::string RowsLost() const { return backend_ ? backend_->RowsLost() : std::string(); }
+    // Another program held the lock longer than a write may wait (see Backend::LockedOut).
+    bool LockedOut() const { return backend_ && backend_->LockedOut(); }
     // The database as the connection's failures name it (its file, or the
     // server and database); "" when closed.
     std::string Describe() const { return backend_ ? backend_->Describe() : std::string(); }

@@ -21,7 +21,14 @@ public:
 // or an I/O error): they are lost, and the destination takes no more.
 class RowsLostError : public DbError {
 public:
-    using DbError::DbError;
+    explicit RowsLostError(const std::string& what, bool lockedOut = false)
+        : DbError(what), lockedOut_(lockedOut) {}
+    // They were lost because another program held the database's lock longer
+    // than a write may wait.
+    bool LockedOut() const { return lockedOut_; }
+
+private:
+    bool lockedOut_;
 };
 
 // The classes that column types fall into, whatever the database.

@@ -233,6 +233,7 @@ public:
         });
     }
     std::string RowsLost() const override { return inner_->RowsLost(); }
+    bool LockedOut() const override { return inner_->LockedOut(); }
     std::string Describe() const override { return inner_->Describe(); }
     void SetWhileWaiting(std::function<bool()> handler) override { ticker_.Set(std::move(handler)); }
     // The inner backend waits on the worker thread, where no handler may run;

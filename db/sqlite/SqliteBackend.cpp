@@ -977,7 +977,7 @@ void SqliteBackend::CommitBatch() {
 
 void SqliteBackend::LoseRows(const std::string& message) {
     if (rowsLost_.empty()) rowsLost_ = message;
-    throw RowsLostError(message);
+    throw RowsLostError(message, lockedOut_);
 }
 
 std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable) {

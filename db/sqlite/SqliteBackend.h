@@ -66,6 +66,7 @@ public:
     void MakeFileComplete() override;
     static constexpr int kCompleteWaitMs = 2000;
     std::string RowsLost() const override { return rowsLost_; }
+    bool LockedOut() const override { return lockedOut_; }
     std::string Describe() const override { return path_; }
     // The handler runs from SQLite's progress callback on the calling thread;
     // a call it abandons is interrupted and raises Cancelled.
