@@ -3,8 +3,9 @@
 // same tables in the same run.
 //
 //   bench_jet_read [file.mdb] [rounds]
-// The file defaults to the shared nwind sample (Jet 3). Jet 3 text is read
-// as MDB_JET3_CHARSET says, CP1252 unless set.
+// The file defaults to the shared nwind sample (Jet 3). Both readers decode
+// Jet 3 text in the code page of the file's header unless MDB_JET3_CHARSET
+// names another.
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -44,8 +45,6 @@ long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
 int main(int argc, char** argv) {
     const std::string file = argc > 1 ? argv[1] : DefaultFile();
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    // Both readers decode Jet 3 names alike (nwind was written in CP1252).
-    ::setenv("MDB_JET3_CHARSET", "CP1252", 0);
     try {
         long long rows = 0;
         std::vector<std::string> tables;

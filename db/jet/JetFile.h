@@ -41,8 +41,14 @@ FieldType MapJetType(int mdbType, bool autoNumber);
 // after offset 0x18 at least); "" when the file has none.
 std::string StoredJetPassword(const unsigned char* header, std::size_t size);
 
-// The character set of Jet 3 text: MDB_JET3_CHARSET when set, else CP950.
-std::string Jet3Charset();
+// The code page that a Jet header page records (two bytes at 0x3C of the
+// masked area, beside the sort order at 0x3A); 0 when `size` is short.
+int StoredJetCodePage(const unsigned char* header, std::size_t size);
+
+// The character set of Jet 3 text, as an iconv name: MDB_JET3_CHARSET when
+// set (libmdb's own setting), else the header's code page when iconv knows
+// it, else CP950.
+std::string Jet3Charset(int headerCodePage);
 
 class JetFile {
 public:

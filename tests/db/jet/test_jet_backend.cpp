@@ -34,7 +34,7 @@ protected:
     std::vector<std::string> Loaded() {
         return Column(nwind->Select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", {}), 0);
     }
-    ScopedEnv charset{"MDB_JET3_CHARSET", "CP1252"};
+    ScopedEnv charset{"MDB_JET3_CHARSET", nullptr};   // the header's code page
     std::unique_ptr<Backend> nwind;
 };
 

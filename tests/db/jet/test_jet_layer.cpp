@@ -26,7 +26,7 @@ protected:
         q.SetConnection(&source);
         fixtures::Reopen(q, sql);
     }
-    ScopedEnv charset{"MDB_JET3_CHARSET", "CP1252"};
+    ScopedEnv charset{"MDB_JET3_CHARSET", nullptr};   // the header's code page
     Connection source;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -88,7 +89,7 @@ TEST(JetReader, ColumnTypesFallIntoTheLayersClasses) {
 
 TEST(JetReader, ListsUserTablesWithColumnsKeysAndIndexes) {
     SKIP_WITHOUT_JET_SAMPLES();
-    ScopedEnv charset("MDB_JET3_CHARSET", "CP1252");
+    ScopedEnv unset("MDB_JET3_CHARSET", nullptr);
     JetFile nwind(Jet3File());
     const auto schema = nwind.ReadSchema();
     EXPECT_EQ(schema.version, 3);
@@ -143,7 +144,8 @@ TEST(JetReader, ListsUserTablesWithColumnsKeysAndIndexes) {
 
 TEST(JetReader, EveryValueOfEveryTableMatchesMdbExport) {
     SKIP_WITHOUT_JET_SAMPLES();
-    ScopedEnv charset("MDB_JET3_CHARSET", "CP1252");
+    // The header's code page here, CP1252 for mdb-export.
+    ScopedEnv unset("MDB_JET3_CHARSET", nullptr);
     for (const std::string& path : {Jet3File(), Jet4File()}) {
         JetFile file(path);
         for (const auto& table : file.ReadSchema().tables) {
@@ -191,30 +193,78 @@ TEST(JetReader, DatesKeepYearsBefore1900AndUpTo9999) {
     }
 }
 
-TEST(JetReader, Jet3TextIsBig5UnlessTheCharsetVariableSaysOtherwise) {
+TEST(JetReader, Jet3TextIsReadInTheCodePageOfTheHeader) {
     SKIP_WITHOUT_JET_SAMPLES();
-    // The table "Umsätze" was written on a German system: its name holds the
-    // CP1252 byte E4, which Big5 reads together with the next byte.
+    ScopedEnv unset("MDB_JET3_CHARSET", nullptr);
+    const std::string original = ReadBytes(Jet3File());
+    // nwind was written on a Western European system: its header records 1252.
+    EXPECT_EQ(db::jet::StoredJetCodePage(reinterpret_cast<const unsigned char*>(original.data()), original.size()),
+              1252);
     {
-        ScopedEnv charset("MDB_JET3_CHARSET", nullptr);
-        EXPECT_EQ(db::jet::Jet3Charset(), "CP950");
-        JetFile file(Jet3File());
-        EXPECT_EQ(file.ReadSchema().tables.back().name, "Ums\xe9\x85\xb9ze");   // Ums酹ze
+        JetFile nwind(Jet3File());
+        EXPECT_EQ(nwind.ReadSchema().tables.back().name, "Umsätze");
+        const auto orders = Rows(nwind, "Orders");
+        const auto order = std::find_if(orders.begin(), orders.end(), [](const auto& r) { return r[0].asInt() == 10332; });
+        ASSERT_NE(order, orders.end());
+        EXPECT_EQ((*order)[10].asText(), "Montréal");   // ShipCity
+        EXPECT_EQ((*order)[11].asText(), "Québec");     // ShipRegion
+        const auto customers = Rows(nwind, "Customers");
+        const auto frank = std::find_if(customers.begin(), customers.end(), [](const auto& r) { return r[0].asText() == "FRANK"; });
+        ASSERT_NE(frank, customers.end());
+        EXPECT_EQ((*frank)[5].asText(), "München");   // City
     }
-    {
-        ScopedEnv charset("MDB_JET3_CHARSET", "CP1252");
-        JetFile file(Jet3File());
-        const auto rows = Rows(file, "Customers");
-        EXPECT_EQ(file.ReadSchema().tables.back().name, "Umsätze");
-        EXPECT_EQ(rows[1][5].asText(), "México D.F.");
+
+    // Copies whose header names another code page, with "Québec" and the
+    // column name "ShipRegion" rewritten as GBK bytes of the same length
+    // (北京市); the bytes of "Umsätze" stay as they are.
+    const std::string gbk = "\xb1\xb1\xbe\xa9\xca\xd0";
+    auto copyRecording = [&](int codePage) {
+        std::string bytes = original;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"Qu\xe9" "bec", gbk},
+                                       {"\x0aShipRegion", "\x0aShip" + gbk}})
+            for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at))
+                bytes.replace(at, from.size(), to);
+        // The header stores the code page XOR a mask: XOR in the change.
+        bytes[0x3c] = static_cast<char>(bytes[0x3c] ^ (1252 & 0xff) ^ (codePage & 0xff));
+        bytes[0x3d] = static_cast<char>(bytes[0x3d] ^ (1252 >> 8) ^ (codePage >> 8 & 0xff));
+        return bytes;
+    };
+    struct Case {
+        int codePage;
+        const char* variable;   // MDB_JET3_CHARSET
+        std::string table, region;
+    } cases[] = {
+        {936, nullptr, "Ums鋞ze", "北京市"},
+        {950, nullptr, "Ums酹ze", "控儔庈"},
+        {1252, nullptr, "Umsätze", "±±¾©ÊÐ"},
+        {0, nullptr, "Ums酹ze", "控儔庈"},       // none recorded: Big5
+        {4242, nullptr, "Ums酹ze", "控儔庈"},    // one iconv does not know: Big5
+        {936, "CP1252", "Umsätze", "±±¾©ÊÐ"},    // libmdb's own setting wins
+        {1252, "CP950", "Ums酹ze", "控儔庈"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("code page " + std::to_string(c.codePage) + ", MDB_JET3_CHARSET " +
+                     (c.variable ? c.variable : "unset"));
+        ScopedEnv variable("MDB_JET3_CHARSET", c.variable);
+        const std::string bytes = copyRecording(c.codePage);
+        ASSERT_EQ(db::jet::StoredJetCodePage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+                  c.codePage);
+        JetFile file(bytes.data(), bytes.size(), "copy");
+        const auto schema = file.ReadSchema();
+        EXPECT_EQ(schema.tables.back().name, c.table);
+        const auto& orders = *std::find_if(schema.tables.begin(), schema.tables.end(),
+                                           [](const auto& t) { return t.name == "Orders"; });
+        EXPECT_EQ(orders.columns[11].name, "Ship" + c.region);
+        const auto rows = Rows(file, "Orders");
+        const auto order = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r[0].asInt() == 10332; });
+        ASSERT_NE(order, rows.end());
+        EXPECT_EQ((*order)[11].asText(), c.region);
     }
+
     {
-        ScopedEnv charset("MDB_JET3_CHARSET", "NO-SUCH-CHARSET");
+        ScopedEnv variable("MDB_JET3_CHARSET", "NO-SUCH-CHARSET");
         EXPECT_THROW(JetFile file(Jet3File()), db::DbError);
-    }
-    {
-        // Jet 4 text is Unicode whatever the variable says.
-        ScopedEnv charset("MDB_JET3_CHARSET", "NO-SUCH-CHARSET");
+        // Jet 4 text is Unicode whatever the variable and the header say.
         JetFile file(Jet4File());
         EXPECT_EQ(Rows(file, "DateTest")[0][5].asText(), "Hello");
     }
