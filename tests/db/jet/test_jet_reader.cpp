@@ -42,6 +42,14 @@ std::vector<std::vector<Variant>> Rows(JetFile& file, const std::string& table) 
     return rows;
 }
 
+// The row whose first column holds `key`; none when no row does.
+std::vector<Variant> RowWithKey(const std::vector<std::vector<Variant>>& rows, const Variant& key) {
+    for (const auto& row : rows)
+        if (!row.empty() && row[0].toString() == key.toString()) return row;
+    ADD_FAILURE() << "no row " << key.toString();
+    return {};
+}
+
 // One value against mdb-export's text of it, by the column's type.
 void ExpectSame(const db::jet::JetColumn& column, const Variant& mine, const std::string& theirs,
                 const std::string& where) {
@@ -203,15 +211,10 @@ TEST(JetReader, Jet3TextIsReadInTheCodePageOfTheHeader) {
     {
         JetFile nwind(Jet3File());
         EXPECT_EQ(nwind.ReadSchema().tables.back().name, "Umsätze");
-        const auto orders = Rows(nwind, "Orders");
-        const auto order = std::find_if(orders.begin(), orders.end(), [](const auto& r) { return r[0].asInt() == 10332; });
-        ASSERT_NE(order, orders.end());
-        EXPECT_EQ((*order)[10].asText(), "Montréal");   // ShipCity
-        EXPECT_EQ((*order)[11].asText(), "Québec");     // ShipRegion
-        const auto customers = Rows(nwind, "Customers");
-        const auto frank = std::find_if(customers.begin(), customers.end(), [](const auto& r) { return r[0].asText() == "FRANK"; });
-        ASSERT_NE(frank, customers.end());
-        EXPECT_EQ((*frank)[5].asText(), "München");   // City
+        const auto order = RowWithKey(Rows(nwind, "Orders"), Variant(std::int64_t{10332}));
+        EXPECT_EQ(order.at(10).asText(), "Montréal");   // ShipCity
+        EXPECT_EQ(order.at(11).asText(), "Québec");     // ShipRegion
+        EXPECT_EQ(RowWithKey(Rows(nwind, "Customers"), Variant("FRANK")).at(5).asText(), "München");   // City
     }
 
     // Copies whose header names another code page, with "Québec" and the
@@ -252,13 +255,8 @@ TEST(JetReader, Jet3TextIsReadInTheCodePageOfTheHeader) {
         JetFile file(bytes.data(), bytes.size(), "copy");
         const auto schema = file.ReadSchema();
         EXPECT_EQ(schema.tables.back().name, c.table);
-        const auto& orders = *std::find_if(schema.tables.begin(), schema.tables.end(),
-                                           [](const auto& t) { return t.name == "Orders"; });
-        EXPECT_EQ(orders.columns[11].name, "Ship" + c.region);
-        const auto rows = Rows(file, "Orders");
-        const auto order = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r[0].asInt() == 10332; });
-        ASSERT_NE(order, rows.end());
-        EXPECT_EQ((*order)[11].asText(), c.region);
+        EXPECT_EQ(schema.tables.at(1).columns.at(11).name, "Ship" + c.region);   // Orders
+        EXPECT_EQ(RowWithKey(Rows(file, "Orders"), Variant(std::int64_t{10332})).at(11).asText(), c.region);
     }
 
     {
