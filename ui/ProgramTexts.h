@@ -3,7 +3,9 @@
 // languages. The texts are UTF-8; "%1", "%2" are filled in with QString::arg.
 //
 // Adding a text is one line in the list below: its name, then English,
-// traditional Chinese (Taiwan) and simplified Chinese.
+// traditional Chinese (Taiwan) and simplified Chinese. The simplified text
+// says what the traditional one says, in the words of the window's simplified
+// captions (资料库, 资料表, 档案, 连线, 资料, 栏位, 伺服器, 登入).
 #pragma once
 
 #include <string>
