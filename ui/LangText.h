@@ -51,3 +51,8 @@ class QFont;
 // `font` with the record's name, size and style; a style above 15 leaves the
 // style of `font` as it was.
 QFont FontFromRecord(const ParsedFont& record, QFont font);
+// The face the current language draws Chinese in: the name of its window
+// font (細明體, 宋体), for which the installed Ming face of that script stands
+// in; empty in English. A window drawing Chinese in it takes every character
+// of a line from that one face.
+QString LanguageFace();

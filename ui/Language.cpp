@@ -18,6 +18,7 @@
 #include "ui/LangText.h"
 #include "ui/Panel.h"
 #include "ui/TfrmMain.h"
+#include "ui/TfrmProcess.h"
 
 const std::array<FontRecord, 3> LangFonts = {{
     {"MS Sans Serif", "0", "10", "0", "0x00000000"},
@@ -68,6 +69,12 @@ QFont FontFromRecord(const ParsedFont& record, QFont font) {
         font.setStrikeOut((record.style & 8) != 0);
     }
     return font;
+}
+
+QString LanguageFace() {
+    if (LangIndex != 1 && LangIndex != 2) return {};
+    InstallFontSubstitutes();
+    return ParseFontRecord(LangFonts.at(LangIndex), LangIndex).name;
 }
 
 void TfrmMain::ApplyLanguage(QWidget* form) {
@@ -122,6 +129,7 @@ void TfrmMain::ApplyLanguage(QWidget* form) {
     InstallFontSubstitutes();
     QFont font = FontFromRecord(record, form->font());
     form->setFont(font);
+    if (frmProcess != nullptr) frmProcess->ApplyLanguageFace();
     ApplyQtTranslation();
 }
 

@@ -3,11 +3,13 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFont>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 #include <QWindow>
 
+#include "ui/LangText.h"
 #include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
@@ -80,6 +82,15 @@ QString ShortenedText(const QString& text) {
 int ShowBox(const QString& text, const QString& title, int flags, QWidget* owner) {
     QMessageBox box(owner);
     box.setWindowTitle(title);
+    // Chinese in the face of the window's language, the whole box in that one
+    // face: a face of the other script lacks some characters, and each would
+    // come from a fallback face of another weight. Qt's own buttons take it over.
+    const QString face = LanguageFace();
+    if (!face.isEmpty()) {
+        QFont font = box.font();
+        font.setFamilies({face});
+        box.setFont(font);
+    }
     const QString shortened = ShortenedText(text);
     if (shortened.isEmpty()) {
         box.setText(text);

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "ui/LangText.h"
 #include "ui/TfrmMain.h"
 
 TfrmProcess* frmProcess = nullptr;
@@ -18,7 +19,7 @@ TfrmProcess::TfrmProcess(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName("frmProcess");
     setWindowTitle("Data Process");   // never seen: the window has no caption bar
     setFixedSize(419, 79);
-    setFont(QFont("MS Sans Serif", 10));
+    ApplyLanguageFace();
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(0, 255, 255));   // aqua
     setPalette(colours);
@@ -72,6 +73,14 @@ void TfrmProcess::FormCreate() {
 }
 
 void TfrmProcess::btnCancelClick() { bCancel = true; }
+
+void TfrmProcess::ApplyLanguageFace() {
+    const QString name = QStringLiteral("MS Sans Serif");
+    QFont font(name, 10);
+    const QString face = LanguageFace();
+    if (!face.isEmpty()) font.setFamilies({name, face});
+    setFont(font);
+}
 
 // Close requests of the operator or the window manager (Alt+F4) are refused.
 void TfrmProcess::closeEvent(QCloseEvent* event) { event->ignore(); }

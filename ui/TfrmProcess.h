@@ -18,6 +18,8 @@ public:
 
     void FormCreate();
     void btnCancelClick();
+    // Its own font, with Chinese in the face of the window's language.
+    void ApplyLanguageFace();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -222,8 +222,8 @@ TEST_F(ConversionRun, AFailureOutsideTheConvertersEndsTheRunWithABoxNamingTheSte
          "The run was stopped: opening the new database again failed.\nReason: cannot open database MARDON.mdb: "
          "file not found\n\nWhat was converted before stays in the new database.\n\nThe log of this run: "},
         {2, "转换已中止",
-         "转换已中止：重新打开新数据库失败。\n原因：cannot open database MARDON.mdb: file not found\n\n"
-         "之前已转换的数据仍保留在新数据库中。\n\n本次转换的日志文件："},
+         "转换已中止：重新开启新资料库失败。\n原因：cannot open database MARDON.mdb: file not found\n\n"
+         "之前已转换的资料仍保留在新资料库中。\n\n本次转换的记录档："},
     };
     folder.CreateTemplate();
     for (const Case& c : cases) {

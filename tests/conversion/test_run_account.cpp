@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "", "", "HolderData", 2,
                    "HolderData: 1 photo not converted; first: holder 0042: photo face.jpg: cannot load picture "
                    "face.jpg",
-                   u8"员工 (HolderData)：1 张照片未转换；第一条：员工 0042: 照片 face.jpg：无法读取图片 face.jpg"},
+                   u8"员工 (HolderData)：1 张相片未转换；第一笔：员工 0042: 相片 face.jpg：无法读取图片 face.jpg"},
         // A trigger of the new database refuses the controller: the engine's message follows.
         ReasonCase{"RefusedController", Controller(1, "KV480X", 1),
                    "CREATE TRIGGER SiteRule BEFORE INSERT ON DeviceUnit BEGIN "
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "", 2,
                    "CameraGroup: 1 not converted; first: template row GroupNo 1 not copied: new database "
                    "(MARDON-4C): UNIQUE constraint failed: CameraGroup.GroupNo",
-                   u8"CameraGroup：1 条未转换；第一条：模板数据 GroupNo 1 未复制: 新数据库（MARDON-4C）：UNIQUE "
+                   u8"CameraGroup：1 笔未转换；第一笔：范本资料 GroupNo 1 未复制: 新资料库（MARDON-4C）：UNIQUE "
                    u8"constraint failed: CameraGroup.GroupNo"}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
@@ -315,11 +315,11 @@ TEST_F(RunAccount, ABoxReasonSaysTheDataLayersWordsAndKeepsTheEngines) {
         EXPECT_EQ(BoxReason(window, reason).toStdString(), reason);
     window.btnGBClick();
     EXPECT_EQ(BoxReason(window, bytes).toStdString(),
-              u8"login u1: UserData 的字段 UserName 最多可存 20 个字节（CP950）；此文本有 22 个字节");
+              u8"login u1: UserData 的栏位 UserName 最多可存 20 个位元组（CP950）；此文字有 22 个位元组");
     EXPECT_EQ(BoxReason(window, unfit).toStdString(),
-              u8"holder 7: 无法将“abc”存入 HolderData 的字段 SequenceNo（integer）");
+              u8"holder 7: 无法将“abc”存入 HolderData 的栏位 SequenceNo（integer）");
     EXPECT_EQ(BoxReason(window, missing).toStdString(),
-              u8"controller 1: Timer 没有字段 TimerDesc: the new database is older");
+              u8"controller 1: Timer 没有栏位 TimerDesc: the new database is older");
     EXPECT_EQ(BoxReason(window, engine).toStdString(), engine);
 }
 

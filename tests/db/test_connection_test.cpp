@@ -194,7 +194,7 @@ TEST_F(ConnectionTest, AFailedSourceEndsTheTestBeforeTemplateAndDestination) {
     } cases[] = {
         {0, dir.filePath("missing.mdb").toStdString(), "Old database (VELK4C): no such file"},
         {1, "", "舊資料庫（VELK4C）：未指定檔案"},
-        {2, dir.filePath("notes.mdb").toStdString(), "旧数据库（VELK4C）：文件不是数据库"},
+        {2, dir.filePath("notes.mdb").toStdString(), "旧资料库（VELK4C）：档案不是资料库"},
     };
     fixtures::ExecSql(templatePath, "CREATE TABLE T (A INT);");
     for (const Case& c : cases) {
@@ -245,7 +245,7 @@ TEST_F(ConnectionTest, AFailedDestinationClosesTheSourceAgain) {
         {0, dir.filePath("missing.mdb").toStdString(), "New database (MARDON-4C): no such file"},
         // a Jet file cannot be written
         {1, kJetDir + "/DateTest-jet4.mdb", "新資料庫（MARDON-4C）：此類檔案只能讀取，無法寫入"},
-        {2, dir.filePath("notes.mdb").toStdString(), "新数据库（MARDON-4C）：文件不是数据库"},
+        {2, dir.filePath("notes.mdb").toStdString(), "新资料库（MARDON-4C）：档案不是资料库"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

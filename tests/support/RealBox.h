@@ -3,9 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFont>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -16,6 +20,8 @@ struct SeenBox {
     bool buttonInReach = false;  // OK is visible and inside the box
     QString text;                // what the box itself shows
     QString details;             // what Show Details shows
+    QFont textFont;              // the font the box's text is drawn in
+    std::vector<std::pair<QString, QFont>> buttons;   // each button's text and font
 
     // Within a 1024 x 768 screen, and within this one when it is smaller.
     bool FitsASmallScreen() const {
@@ -39,6 +45,8 @@ inline SeenBox AnswerRealBox(const std::function<void()>& action) {
                              box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()));
         seen.text = box->text();
         seen.details = box->detailedText();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) seen.textFont = label->font();
+        for (QAbstractButton* button : box->buttons()) seen.buttons.emplace_back(button->text(), button->font());
         box->close();
     });
     look.start();

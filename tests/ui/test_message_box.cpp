@@ -1,13 +1,20 @@
 // The wrapping of every message box: top-most windows are lowered while the
 // box is up and restored after it, and the application comes to the front.
+#include <set>
+
 #include <QApplication>
+#include <QFontInfo>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "tests/support/Faces.h"
 #include "tests/support/RealBox.h"
+#include "ui/LangText.h"
 #include "ui/MessageBox.h"
+#include "ui/ProgramTexts.h"
+#include "ui/TfrmMain.h"
 
 namespace {
 
@@ -73,6 +80,37 @@ TEST(MessageBox, ALongTextKeepsTheBoxOnASmallScreen) {
     const SeenBox small = AnswerRealBox([&] { AppMessageBox("OK!!", "System Message", MB_OK); });
     EXPECT_EQ(small.text, "OK!!");
     EXPECT_EQ(small.details, "");
+}
+
+// A run's last box in the window's language, long enough to have details:
+// every character of it, and of Qt's own buttons, comes from the face of the
+// window's language, also those that only traditional Chinese has.
+TEST(MessageBox, EveryCharacterOfAChineseBoxComesFromTheFaceOfTheWindowsLanguage) {
+    struct Case {
+        void (TfrmMain::*button)();
+        const char* face;
+    };
+    const Case cases[] = {{&TfrmMain::btnBIG5Click, "ar pl uming tw"}, {&TfrmMain::btnGBClick, "ar pl uming cn"}};
+    TfrmMain window;
+    for (const Case& c : cases) {
+        (window.*c.button)();
+        QStringList lines{DecodeLang(LangRow(32)), ProgramText(PT::TablesNotConverted)};
+        for (const char* table : {"HolderData", "CardData", "KV480Door", "DeviceUnit"})
+            lines << ProgramText(PT::TableAndReason).arg(TableTitle(table), ProgramText(PT::PassedOverForWant));
+        for (int door = 1; door <= 20; ++door) lines << ProgramText(PT::NoDoor).arg(door);
+        lines << ProgramText(PT::LogOfRun).arg(QStringLiteral("/tmp/velk2mardon.log"));
+
+        const SeenBox seen = AnswerRealBox(
+            [&] { AppMessageBox(lines.join(QLatin1Char('\n')), DecodeLang(LangRow(31)), MB_OK | MB_ICONSTOP); });
+
+        const std::set<std::string> face{c.face};
+        EXPECT_EQ(QFontInfo(seen.textFont).family().toLower().toStdString(), c.face);
+        EXPECT_EQ(FacesDrawing(seen.text, seen.textFont), face) << seen.text.toStdString();
+        EXPECT_EQ(seen.buttons.size(), 2u);   // OK and Show Details
+        for (const auto& [text, font] : seen.buttons)
+            EXPECT_EQ(FacesDrawing(text, font), face) << text.toStdString();
+    }
+    window.btnBIG5Click();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program's own texts: whole in every language, with the same blanks to
 // fill, and tables named as the table list shows them.
 #include <set>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -29,6 +30,31 @@ TEST(ProgramTexts, EveryTextIsThereInEveryLanguageWithTheSameBlanks) {
             EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << id;
             EXPECT_EQ(Placeholders(text), Placeholders(english)) << english.toStdString();
         }
+    }
+}
+
+// The simplified window speaks the words of its own captions (资料库, 资料表,
+// 档案, 连线, 资料, 栏位, 伺服器, 登入 ...): the traditional window's words in
+// simplified characters, never the other vocabulary's words for the same things.
+TEST(ProgramTexts, SimplifiedTextsSpeakTheWordsOfTheWindowsCaptions) {
+    const char* const otherWords[] = {
+        u8"数据", u8"文件", u8"日志", u8"模板", u8"字段", u8"字符", u8"字节", u8"文本",
+        u8"服务器", u8"登录", u8"用户", u8"账号", u8"默认", u8"窗口", u8"模块", u8"信息",
+        u8"连接", u8"临时", u8"图标", u8"照片", u8"打开", u8"创建", u8"查找", u8"丢失",
+    };
+    // A traditional word, and the same word in the simplified window: as often in the one as in the other.
+    const std::pair<const char*, const char*> sameWords[] = {
+        {u8"資料", u8"资料"}, {u8"檔", u8"档"},     {u8"連線", u8"连线"}, {u8"欄位", u8"栏位"},
+        {u8"程式", u8"程式"}, {u8"範本", u8"范本"}, {u8"筆", u8"笔"},     {u8"預設", u8"预设"},
+    };
+    for (int id = 0; id < static_cast<int>(PT::Count); ++id) {
+        const QString traditional = ProgramText(static_cast<PT>(id), 1);
+        const QString simplified = ProgramText(static_cast<PT>(id), 2);
+        for (const char* word : otherWords)
+            EXPECT_FALSE(simplified.contains(QString::fromUtf8(word))) << simplified.toStdString();
+        for (const auto& [inTraditional, inSimplified] : sameWords)
+            EXPECT_EQ(traditional.count(QString::fromUtf8(inTraditional)), simplified.count(QString::fromUtf8(inSimplified)))
+                << traditional.toStdString() << " / " << simplified.toStdString();
     }
 }
 

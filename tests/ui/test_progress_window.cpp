@@ -1,4 +1,5 @@
 // The progress window: its look, Cancel, and that the operator cannot close it.
+#include <set>
 #include <utility>
 
 #include <QCloseEvent>
@@ -8,6 +9,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "tests/support/Faces.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
 
@@ -45,6 +47,31 @@ TEST_F(ProgressWindowTest, ComesUpFramelessOnTopAndCentredOnTheMainWindow) {
     EXPECT_EQ(window->btnCancel->geometry(), QRect(172, 51, 85, 25));
     EXPECT_EQ(window->btnCancel->text(), "Cancel");
     EXPECT_FALSE(window->btnCancel->icon().isNull());
+}
+
+// Its own font in every language, Chinese drawn in the face of the window's
+// language, also after the language changed while the window stood.
+TEST_F(ProgressWindowTest, KeepsItsFontAndDrawsChineseInTheFaceOfTheWindowsLanguage) {
+    struct Case {
+        void (TfrmMain::*button)();
+        const char* text;
+        const char* face;
+    };
+    const Case cases[] = {{&TfrmMain::btnBIG5Click, u8"轉換資料庫的員工對應門", "ar pl uming tw"},
+                          {&TfrmMain::btnGBClick, u8"转换资料库的员工对应门", "ar pl uming cn"}};
+    frmProcess = window.get();
+    for (const Case& c : cases) {
+        (main.*c.button)();
+        for (QWidget* widget : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(window->btnCancel)}) {
+            EXPECT_EQ(widget->font().family(), "MS Sans Serif");
+            EXPECT_EQ(widget->font().pointSize(), 10);
+            EXPECT_EQ(FacesDrawing(QString::fromUtf8(c.text), widget->font()), std::set<std::string>{c.face});
+        }
+    }
+    main.btnEngClick();
+    EXPECT_EQ(window->font().families(), QStringList{"MS Sans Serif"});
+    main.btnBIG5Click();
+    frmProcess = nullptr;
 }
 
 TEST_F(ProgressWindowTest, CancelOnlyRaisesTheFlagAndTwiceIsOnce) {
