@@ -773,11 +773,20 @@ public:
     void CommitTransaction() override {
         if (!std::exchange(inTransaction_, false))
             throw DbError(description_ + ": the transaction was rolled back by the server before its end");
-        ExecuteOne("COMMIT TRANSACTION", {}, {});
+        try {
+            ExecuteOne("COMMIT TRANSACTION", {}, {});
+        } catch (const DbError&) {
+            // Whatever the server kept of it goes: no later statement may join it.
+            try {
+                ExecuteOne(RollbackStatement(), {}, {});
+            } catch (const DbError&) {
+            }
+            throw;
+        }
     }
     void RollbackTransaction() override {
         if (!std::exchange(inTransaction_, false)) return;
-        ExecuteOne(sqlServer_ ? "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION" : "ROLLBACK TRANSACTION", {}, {});
+        ExecuteOne(RollbackStatement(), {}, {});
     }
     bool InTransaction() const override { return inTransaction_; }
 
@@ -813,6 +822,10 @@ private:
         SQLHDBC dbc_;
         bool done_ = false;
     };
+
+    std::string RollbackStatement() const {
+        return sqlServer_ ? "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION" : "ROLLBACK TRANSACTION";
+    }
 
     // A change that failed inside the caller's transaction may have ended
     // it on the server (a deadlock, XACT_ABORT, a severe error: all of it

@@ -76,7 +76,8 @@ TEST_F(SqlServerDestination, SchemaStepQuotesReservedWords) {
 // index and every INSERT in the server's transaction; COMMIT after the last
 // row. A row the server refuses is left out and the others are committed;
 // a server that ends the transaction with a row (a deadlock) ends the copy,
-// leaving nothing to roll back; a copy that fails otherwise is rolled back.
+// leaving nothing to roll back; a copy or a commit that fails otherwise is
+// rolled back.
 TEST_F(SqlServerDestination, ATableCreatedFromTheTemplateArrivesWithItsRowsInOneTransaction) {
     const std::string templatePath = folder.Create(
         "DEDuruvi.mdb",
@@ -94,6 +95,8 @@ TEST_F(SqlServerDestination, ATableCreatedFromTheTemplateArrivesWithItsRowsInOne
         {"end_transaction": true}]})";
     const std::string tableRefused = R"({"match": "^Select \\* From \\[MonitorIPData\\]$", "reply": [
         {"error": {"number": 229, "class": 14, "message": "The SELECT permission was denied"}}]})";
+    const std::string commitRefused = R"({"match": "^COMMIT TRANSACTION$", "reply": [
+        {"error": {"number": 3930, "message": "The current transaction cannot be committed"}}]})";
     struct Case {
         const char* name;
         std::string rules;
@@ -104,6 +107,7 @@ TEST_F(SqlServerDestination, ATableCreatedFromTheTemplateArrivesWithItsRowsInOne
         {"a row refused", "[" + gateRefused + "," + created + "]", 3, "COMMIT TRANSACTION"},
         {"the server ends the transaction with a row", "[" + gateDeadlocked + "," + created + "]", 2, ""},
         {"the copy fails", "[" + tableRefused + "]", 0, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"},
+        {"the commit fails", "[" + commitRefused + "," + created + "]", 3, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
