@@ -4,6 +4,7 @@
 // added, and the access-log and camera indexes are made when missing.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include <QProgressBar>
@@ -144,6 +145,13 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
 void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQuery,
                                 db::Query& destinationQuery,
                                 db::Connection& destinationConnection) {
+    // A table created here, its index and the template's rows arrive in one
+    // transaction: a run stopped before its end (the program killed, the
+    // power lost) leaves no table, and a later run creates it again with
+    // every row. Cancel may give up only the wait for another program's lock
+    // at its start, when nothing is done yet; inside it no wait is given up.
+    std::optional<db::Connection::Transaction> creation;
+    std::optional<db::Connection::KeepWaitingScope> whole;
     bool created = false;
     try {
         templateQuery.Close();
@@ -162,6 +170,8 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                 if (!type.empty()) columns += Name(destinationConnection, field.FieldName()) + type + ",";
             }
             columns += " PRIMARY KEY (" + Name(destinationConnection, templateQuery.Fields(0).FieldName()) + ")";
+            creation.emplace(destinationConnection);
+            whole.emplace(destinationConnection);
             RunStatement(destinationQuery, " CREATE TABLE " + Name(destinationConnection, table) + " ( " + columns + " )");
             created = true;
         } else {
@@ -187,8 +197,14 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
         }
     } catch (const db::Cancelled&) {
         throw;
+    } catch (const db::RowsLostError&) {
+        throw;
     } catch (...) {
         LogSwallowed(table, "schema", CurrentExceptionText());
+    }
+    if (!created) {
+        whole.reset();
+        creation.reset();   // a refused CREATE TABLE: nothing to keep
     }
 
     try {
@@ -214,13 +230,13 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
         ADODataSet1.Close();
     } catch (const db::Cancelled&) {
         throw;
+    } catch (const db::RowsLostError&) {
+        throw;
     } catch (...) {
         LogSwallowed(table, "index", CurrentExceptionText());
     }
 
     if (!created) return;
-    // The rows belong with the table just created: Cancel gives up no wait of theirs.
-    const db::Connection::KeepWaitingScope withTheTable(destinationConnection);
     ConverterLoop copy(*this, table, 0);
     try {
         destinationQuery.Close();
@@ -251,6 +267,9 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                     }
                     destinationQuery.Post();
                 } catch (...) {
+                    // The database ended the transaction with this row: the
+                    // table and the rows before it are gone with it.
+                    if (!creation->Open()) throw;
                     // Named by its first column, the template table's key.
                     const db::Field& key = templateQuery.Fields(0);
                     copy.TemplateRowRefused(FilledText(PT::TemplateRowNotCopied, {key.FieldName(), key.AsString()}),
@@ -261,7 +280,13 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                 templateQuery.Next();
             }
         }
+        creation->Commit();
+    } catch (const db::Cancelled&) {
+        throw;
+    } catch (const db::RowsLostError&) {
+        throw;
     } catch (...) {
-        LogSwallowed(table, "row copy", CurrentExceptionText());
+        // The table goes with the rows it could not have: a later run creates both.
+        LogSwallowed(table, "row copy", CurrentExceptionText() + "; the table was not created");
     }
 }

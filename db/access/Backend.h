@@ -189,6 +189,21 @@ public:
     // Makes every posted row durable; called before a run ends, a Cancel, a close.
     // Raises RowsLostError when rows posted earlier are lost.
     virtual void Commit() {}
+    // A transaction that the caller opens and ends (Connection::Transaction):
+    // the statements and posted rows up to its end arrive in the database
+    // together or not at all; Commit does not end it. A statement that fails
+    // inside it is undone alone, unless the database ends the whole
+    // transaction with it (InTransaction then turns false). Begin raises
+    // Cancelled when the handler gives up a wait for another program's lock
+    // that it needs (nothing was done), DbError when it cannot be had.
+    virtual void BeginTransaction() { throw DbError("cannot open a transaction on " + Describe()); }
+    // Raises RowsLostError or DbError when the work cannot be committed: it
+    // is then rolled back.
+    virtual void CommitTransaction() {}
+    // Undoes the transaction's work; nothing when the database ended it already.
+    virtual void RollbackTransaction() {}
+    // The caller's transaction is open and the database has not ended it.
+    virtual bool InTransaction() const { return false; }
     // Makes the database's own file hold every row committed so far, so that
     // a copy of the file alone is the whole database (SQLite: its
     // write-ahead log copied in and the file back to a rollback journal);

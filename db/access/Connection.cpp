@@ -86,6 +86,33 @@ void Connection::Close() {
     if (failure) std::rethrow_exception(failure);
 }
 
+Connection::Transaction::Transaction(Connection& connection)
+    : connection_(connection), backend_(&connection.backend()) {
+    backend_->BeginTransaction();
+}
+
+Connection::Transaction::~Transaction() {
+    // A connection closed or opened anew meanwhile took the transaction with it.
+    if (ended_ || connection_.backend_.get() != backend_) return;
+    try {
+        connection_.backend().RollbackTransaction();
+    } catch (const std::exception& e) {
+        std::cerr << "rolling back a transaction on " << backend_->Describe() << ": " << e.what() << "\n";
+    }
+}
+
+void Connection::Transaction::Commit() {
+    if (ended_) throw DbError("the transaction has ended already");
+    ended_ = true;
+    if (connection_.backend_.get() != backend_)
+        throw DbError("the connection closed before its transaction was committed");
+    connection_.backend().CommitTransaction();
+}
+
+bool Connection::Transaction::Open() const {
+    return !ended_ && connection_.backend_.get() == backend_ && backend_->InTransaction();
+}
+
 void Connection::MakeFileComplete() {
     if (backend_) backend().MakeFileComplete();
 }

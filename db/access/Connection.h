@@ -95,6 +95,27 @@ public:
         explicit KeepWaitingScope(Connection& connection) : FlagScope(connection.keepWaiting_, true) {}
     };
 
+    // While it lives, a transaction on the connection (see
+    // Backend::BeginTransaction): what is done until Commit arrives in the
+    // database whole or not at all. Ended without Commit (a failure, a
+    // Cancel, the program killed) it leaves nothing. Raises as Begin does.
+    class Transaction {
+    public:
+        explicit Transaction(Connection& connection);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        // Raises as Backend::CommitTransaction does; the transaction is over either way.
+        void Commit();
+        // False once it ended, also when the database ended it of its own.
+        bool Open() const;
+
+    private:
+        Connection& connection_;
+        Backend* backend_;   // the connection's backend when it began
+        bool ended_ = false;
+    };
+
 private:
     friend class Query;
     void Attach(Query* query);

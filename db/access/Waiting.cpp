@@ -226,6 +226,25 @@ public:
             return true;
         });
     }
+    void BeginTransaction() override {
+        Call([&] {
+            inner_->BeginTransaction();
+            return true;
+        });
+    }
+    void CommitTransaction() override {
+        Call([&] {
+            inner_->CommitTransaction();
+            return true;
+        });
+    }
+    void RollbackTransaction() override {
+        Call([&] {
+            inner_->RollbackTransaction();
+            return true;
+        });
+    }
+    bool InTransaction() const override { return inner_->InTransaction(); }
     void MakeFileComplete() override {
         Call([&] {
             inner_->MakeFileComplete();

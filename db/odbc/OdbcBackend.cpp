@@ -474,15 +474,26 @@ public:
     long long Execute(const std::string& sql, const Params& params) override { return ExecuteFor(sql, params, {}); }
 
     long long ExecuteFor(const std::string& sql, const Params& params, const ParamColumns& columns) override {
+        try {
+            return ExecuteTranslated(sql, params, columns);
+        } catch (const DbError&) {
+            NoteEndedTransaction();
+            throw;
+        }
+    }
+
+    long long ExecuteTranslated(const std::string& sql, const Params& params, const ParamColumns& columns) {
         const std::vector<std::string> translated = Translate(sql);
         if (translated.size() == 1) return ExecuteOne(translated[0], params, columns);
         if (translated.empty()) return ExecuteOne(sql, params, columns);
         // One statement of the program's dialect that the engine runs as
-        // several: all of them or none.
-        Transaction transaction(dbc_.get());
+        // several: all of them or none (the caller's transaction holds them
+        // with the rest of its work).
+        std::optional<Transaction> transaction;
+        if (!inTransaction_) transaction.emplace(dbc_.get());
         long long rows = 0;
         for (const auto& statement : translated) rows += std::max(0LL, ExecuteOne(statement, params, columns));
-        transaction.Commit();
+        if (transaction) transaction->Commit();
         return rows;
     }
 
@@ -559,7 +570,12 @@ public:
         allColumns.resize(params.size(), nullptr);
         allColumns.insert(allColumns.end(), readColumns.begin(), readColumns.end());
         stored = RowSet();
-        changed = ExecuteOne(sql, all, allColumns, readSql, &stored);
+        try {
+            changed = ExecuteOne(sql, all, allColumns, readSql, &stored);
+        } catch (const DbError&) {
+            NoteEndedTransaction();
+            throw;
+        }
         return true;
     }
 
@@ -743,8 +759,36 @@ public:
         return "[" + Replace(name, "]", "]]") + "]";
     }
 
-    // Every statement commits on its own (ODBC's auto-commit).
+    // Every statement commits on its own (ODBC's auto-commit), but inside
+    // the caller's transaction.
     void Commit() override {}
+
+    // The caller's transaction, in statements of its own, as the engine
+    // takes them (the driver keeps auto-commit on).
+    void BeginTransaction() override {
+        if (inTransaction_) throw DbError(description_ + ": a transaction is open already");
+        ExecuteOne("BEGIN TRANSACTION", {}, {});
+        inTransaction_ = true;
+    }
+    void CommitTransaction() override {
+        if (!std::exchange(inTransaction_, false))
+            throw DbError(description_ + ": the transaction was rolled back by the server before its end");
+        try {
+            ExecuteOne("COMMIT TRANSACTION", {}, {});
+        } catch (const DbError&) {
+            // Whatever the server kept of it goes: no later statement may join it.
+            try {
+                ExecuteOne(RollbackStatement(), {}, {});
+            } catch (const DbError&) {
+            }
+            throw;
+        }
+    }
+    void RollbackTransaction() override {
+        if (!std::exchange(inTransaction_, false)) return;
+        ExecuteOne(RollbackStatement(), {}, {});
+    }
+    bool InTransaction() const override { return inTransaction_; }
 
     std::string Describe() const override { return description_; }
 
@@ -778,6 +822,24 @@ private:
         SQLHDBC dbc_;
         bool done_ = false;
     };
+
+    std::string RollbackStatement() const {
+        return sqlServer_ ? "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION" : "ROLLBACK TRANSACTION";
+    }
+
+    // A change that failed inside the caller's transaction may have ended
+    // it on the server (a deadlock, XACT_ABORT, a severe error: all of it
+    // rolled back): asked then, at the cost of one request per failed change.
+    void NoteEndedTransaction() noexcept {
+        if (!inTransaction_ || !sqlServer_) return;
+        try {
+            const RowSet count = Select("SELECT @@TRANCOUNT", {});
+            inTransaction_ = !count.rows.empty() && !count.rows[0].empty() &&
+                             count.rows[0][0].kind() == Variant::Kind::Integer && count.rows[0][0].asInt() > 0;
+        } catch (...) {
+            inTransaction_ = false;   // no answer: nothing of it can be relied on
+        }
+    }
 
     // SQLite behind ODBC takes the program's statements the way the SQLite
     // backend does; SQL Server runs them as they are.
@@ -1258,6 +1320,7 @@ private:
     int commandTimeout_;       // seconds; 0: no limit
     bool sqlServer_ = false;
     bool sqlite_ = false;
+    bool inTransaction_ = false;   // the caller's transaction is open on the server
     Variant lastId_;
     std::atomic<SQLHANDLE> latest_{SQL_NULL_HANDLE};   // the statement lent last
     StmtHandle spare_;         // the statement handle kept for the next call; freed before the connection

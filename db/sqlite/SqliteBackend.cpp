@@ -709,12 +709,13 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
         changed = ExecuteNow(sql, params);
     } catch (const Cancelled&) {
         // Only a statement that opened its batch is abandoned: nothing else goes with it.
-        if (sqlite3_get_autocommit(db_)) inBatch_ = false;
+        if (sqlite3_get_autocommit(db_)) inBatch_ = held_ = false;
         throw;
     } catch (const DbError& e) {
         if (inBatch_ && sqlite3_get_autocommit(db_)) {
             // SQLite rolled the whole transaction back (disk full, I/O error).
             inBatch_ = false;
+            held_ = false;
             if (batchStatements_ > 0)
                 LoseRows(std::string(e.what()) + "; the rows written since the last commit were rolled back");
         }
@@ -860,9 +861,47 @@ Variant SqliteBackend::LastInsertId() {
 }
 
 void SqliteBackend::Commit() {
+    // The caller's transaction is committed by its end alone.
+    if (held_) return;
     CommitBatch();
     if (checkpointDue_) Checkpoint();
 }
+
+void SqliteBackend::BeginTransaction() {
+    if (held_) throw DbError("a transaction is open already on " + path_);
+    Commit();
+    ticker_.Start();
+    mayAbandon_ = false;
+    gaveUp_ = GaveUp::No;
+    const char* const begin = "BEGIN IMMEDIATE";
+    if (sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("cannot write", begin);
+    inBatch_ = true;
+    held_ = true;
+    batchStart_ = std::chrono::steady_clock::now();
+    batchStatements_ = 0;
+    batchChanges_ = sqlite3_total_changes64(db_);
+}
+
+void SqliteBackend::CommitTransaction() {
+    if (!std::exchange(held_, false)) throw DbError("no transaction is open on " + path_);
+    if (!inBatch_ || sqlite3_get_autocommit(db_)) {
+        inBatch_ = false;
+        throw DbError("the transaction on " + path_ + " was rolled back before its end");
+    }
+    Commit();
+}
+
+void SqliteBackend::RollbackTransaction() {
+    // What was learnt of the tables created or changed inside holds no more.
+    storesAsGiven_.clear();
+    keyColumns_.clear();
+    keysCollatedOtherwise_.clear();
+    if (!std::exchange(held_, false)) return;
+    inBatch_ = false;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool SqliteBackend::InTransaction() const { return held_ && !sqlite3_get_autocommit(db_); }
 
 int SqliteBackend::WalCommitted(void* self, sqlite3*, const char*, int pages) {
     if (pages >= kCheckpointPages) static_cast<SqliteBackend*>(self)->checkpointDue_ = true;

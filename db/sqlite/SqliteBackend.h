@@ -56,6 +56,15 @@ public:
                  std::vector<Variant>& row) override;
     bool ReadOnly() const override { return !writable_; }
     void Commit() override;
+    // The caller's transaction is a commit batch that only its end commits:
+    // begun with the write lock (BEGIN IMMEDIATE), so that no statement
+    // inside waits for another program; rows posted before are committed
+    // first. A failed commit, or SQLite rolling the whole transaction back,
+    // loses its rows as a batch's (RowsLostError).
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
+    bool InTransaction() const override;
     // A file written in WAL mode: the log copied in and the file back to a
     // rollback journal; later writes keep to the rollback journal. Another
     // program's reader that keeps the log from being copied is waited for
@@ -161,6 +170,7 @@ private:
     sqlite3* db_ = nullptr;
     bool batching_ = false;   // a writable file
     bool inBatch_ = false;
+    bool held_ = false;       // the batch is the caller's transaction: committed at its end alone
     std::chrono::steady_clock::time_point batchStart_;
     int batchStatements_ = 0;
     long long batchChanges_ = 0;   // the connection's total of changed rows when the batch began

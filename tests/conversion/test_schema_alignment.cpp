@@ -1,8 +1,15 @@
 // The schema step on SQLite and Jet templates: a template and a destination
 // built from SQL text, the step run on the window's two connections, the
 // destination read back afterwards.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <QProgressBar>
@@ -208,6 +215,52 @@ TEST_F(SchemaAlignment, EmptyTemplateAlignsNothingAndClosesBoth) {
     EXPECT_FALSE(window.adoDestination2.Connected());
     ASSERT_NE(frmProcess, nullptr);
     EXPECT_EQ(frmProcess->prbMain->maximum(), 0);
+}
+
+// The program killed while the step copies a large template table into the
+// table it created: the moment the table can be seen in the new database it
+// holds every row, and killed before, the new database has no such table.
+// A later run creates the table with every row.
+TEST_F(SchemaAlignment, AStepKilledDuringTheCopyLeavesTheTableWholeOrAbsent) {
+    constexpr int kRows = 200000;
+    constexpr std::uintmax_t kLogMidway = 1 << 20;   // bytes of the log: rows written, none committed
+    templatePath = folder.Create(
+        "DEDuruvi.mdb",
+        "CREATE TABLE MonitorIPData (MonitorNo INT identity PRIMARY KEY, CamerName VARCHAR(40),"
+        " CamerIP VARCHAR(20), CamerDate DATETIME);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kRows) +
+            ") INSERT INTO MonitorIPData SELECT i, 'camera ' || i, '10.0.0.' || (i % 250), '2026-01-05' FROM n;");
+    destinationPath = folder.Create("MARDON.mdb", "CREATE TABLE Other (a INT);");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AlignFiles();
+        _exit(0);
+    }
+    bool killed = false;
+    for (int status = 0; !killed && waitpid(child, &status, WNOHANG) == 0;) {
+        std::error_code error;
+        const std::uintmax_t log = std::filesystem::file_size(destinationPath + "-wal", error);
+        if (HasTable("MonitorIPData") || (!error && log >= kLogMidway)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            killed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(killed) << "the step ended before it could be stopped";
+    if (HasTable("MonitorIPData"))
+        EXPECT_EQ(QueryValue(destinationPath, "SELECT count(*) FROM MonitorIPData"), std::to_string(kRows));
+    else
+        EXPECT_EQ(QueryValue(destinationPath, "SELECT count(*) FROM sqlite_master WHERE name = 'INDEX_CamerDate'"),
+                  "0");
+
+    AlignFiles();
+    EXPECT_EQ(QueryValue(destinationPath, "SELECT count(*) FROM MonitorIPData"), std::to_string(kRows));
+    EXPECT_EQ(QueryValue(destinationPath, "SELECT count(*) FROM sqlite_master WHERE name = 'INDEX_CamerDate'"), "1");
+    EXPECT_EQ(QueryValue(destinationPath, "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(SchemaAlignment, JetTemplateCreatesItsTablesInAnSqliteDestination) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QJsonObject>
 #include <QRadioButton>
 #include <algorithm>
 #include <memory>
@@ -68,6 +69,90 @@ TEST_F(SqlServerDestination, SchemaStepQuotesReservedWords) {
     EXPECT_TRUE(Sent(" CREATE TABLE [User] ( [Key] INT DEFAULT '0',[Open] VARCHAR(5), PRIMARY KEY ([Key]) )"))
         << AllSent();
     EXPECT_TRUE(Sent(" ALTER TABLE [File] ADD [Key] INT DEFAULT '0' ")) << AllSent();
+}
+
+// A table the schema step creates goes to the server with the template's
+// rows in one transaction: BEGIN before the CREATE TABLE; the table, its
+// index and every INSERT in the server's transaction; COMMIT after the last
+// row. A row the server refuses is left out and the others are committed;
+// a server that ends the transaction with a row (a deadlock) ends the copy,
+// leaving nothing to roll back; a copy or a commit that fails otherwise is
+// rolled back.
+TEST_F(SqlServerDestination, ATableCreatedFromTheTemplateArrivesWithItsRowsInOneTransaction) {
+    const std::string templatePath = folder.Create(
+        "DEDuruvi.mdb",
+        "CREATE TABLE MonitorIPData (MonitorNo INT identity PRIMARY KEY, CamerName VARCHAR(40), CamerDate DATETIME);"
+        "INSERT INTO MonitorIPData VALUES (1, 'Lobby camera', '2026-01-05 08:00:00');"
+        "INSERT INTO MonitorIPData VALUES (2, 'Gate camera', '2026-01-06');"
+        "INSERT INTO MonitorIPData VALUES (3, 'Yard camera', '2026-01-07');");
+    const std::string created = R"({"match": "^Select \\* From \\[MonitorIPData\\]$", "reply": [{"rows": {"columns": [
+        {"name": "MonitorNo", "type": "int", "identity": true}, {"name": "CamerName", "type": "varchar", "size": 40},
+        {"name": "CamerDate", "type": "datetime"}], "rows": []}}]})";
+    const std::string gateRefused = R"({"match": "^INSERT INTO \\[MonitorIPData\\]", "with": "Gate", "reply": [
+        {"error": {"number": 2627, "message": "Violation of PRIMARY KEY constraint"}}]})";
+    const std::string gateDeadlocked = R"({"match": "^INSERT INTO \\[MonitorIPData\\]", "with": "Gate", "reply": [
+        {"error": {"number": 1205, "class": 13, "message": "chosen as the deadlock victim"}},
+        {"end_transaction": true}]})";
+    const std::string tableRefused = R"({"match": "^Select \\* From \\[MonitorIPData\\]$", "reply": [
+        {"error": {"number": 229, "class": 14, "message": "The SELECT permission was denied"}}]})";
+    const std::string commitRefused = R"({"match": "^COMMIT TRANSACTION$", "reply": [
+        {"error": {"number": 3930, "message": "The current transaction cannot be committed"}}]})";
+    struct Case {
+        const char* name;
+        std::string rules;
+        int inserts;
+        const char* end;   // the last statement of the transaction; "" when the server ended it
+    } cases[] = {
+        {"every row", "[" + created + "]", 3, "COMMIT TRANSACTION"},
+        {"a row refused", "[" + gateRefused + "," + created + "]", 3, "COMMIT TRANSACTION"},
+        {"the server ends the transaction with a row", "[" + gateDeadlocked + "," + created + "]", 2, ""},
+        {"the copy fails", "[" + tableRefused + "]", 0, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"},
+        {"the commit fails", "[" + commitRefused + "," + created + "]", 3, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.adoDestination2.ConnectionString = fixtures::JetConnectionString(templatePath);
+        window.adoDestination2.Open();
+        ConnectDestination(c.rules);
+        window.AlignDestinationSchema(window.adoDestination2, window.adoDestination1);
+
+        // The requests from the transaction's start on, each with whether it was sent in it.
+        std::vector<std::pair<std::string, bool>> sent;
+        std::string transaction;
+        for (const QJsonObject& r : server->Requests()) {
+            const std::string text = r.value("text").toString().toStdString();
+            if (text == "BEGIN TRANSACTION") transaction = "open";
+            if (transaction.empty() || r.value("kind") == "login") continue;
+            const std::string descriptor = r.value("transaction").toString().toStdString();
+            if (transaction == "open" && !descriptor.empty()) transaction = descriptor;
+            sent.emplace_back(text.substr(0, text.find('\n')), !descriptor.empty() && descriptor == transaction);
+        }
+        ASSERT_GE(sent.size(), 2u) << AllSent();
+        EXPECT_FALSE(sent[0].second);   // BEGIN itself goes outside any transaction
+        EXPECT_EQ(sent[1].first, " CREATE TABLE [MonitorIPData] ( [MonitorNo] INT identity,[CamerName] VARCHAR(40),"
+                                 "[CamerDate] DATETIME, PRIMARY KEY ([MonitorNo]) )")
+            << AllSent();
+        int inserts = 0;
+        bool index = false;
+        size_t last = 0;   // the last request sent in the transaction
+        for (size_t i = 1; i < sent.size(); ++i) {
+            if (!sent[i].second) continue;
+            last = i;
+            inserts += sent[i].first.rfind("INSERT INTO [MonitorIPData]", 0) == 0;
+            index |= sent[i].first == " CREATE INDEX INDEX_CamerDate ON MonitorIPData ( CamerDate ) ";
+        }
+        EXPECT_TRUE(index) << AllSent();
+        EXPECT_EQ(inserts, c.inserts) << AllSent();
+        if (*c.end) {
+            EXPECT_EQ(sent[last].first, c.end) << AllSent();
+        } else {
+            EXPECT_FALSE(Sent("COMMIT") || Sent("IF @@TRANCOUNT > 0 ROLLBACK")) << AllSent();
+        }
+        // Nothing of the table is sent after its transaction.
+        for (size_t i = last + 1; i < sent.size(); ++i)
+            EXPECT_EQ(sent[i].first.find("MonitorIPData"), std::string::npos) << sent[i].first;
+        window.adoDestination1.Close();
+    }
 }
 
 TEST_F(SqlServerDestination, HolderCleanUpWritesTheKeyAsAUnicodeLiteral) {

@@ -15,6 +15,8 @@ request is appended to LOG as one JSON object per line:
 
 "text" of an RPC is the statement of sp_executesql (its parameters follow it
 in "params"), else the procedure's name and arguments ("sp_pkeys @table_name=T").
+A batch or RPC sent inside a transaction also has "transaction": the hex of
+the transaction descriptor the driver sent with it.
 "declaration" is sp_executesql's declaration of the parameters
 ("@P1 NVARCHAR(40),@P2 INT"), on which SQL Server keys its plan together
 with the statement; "" for other requests.
@@ -40,6 +42,15 @@ sp_tables, sp_statistics and sp_columns an empty result with their columns). ITE
     {"done": true}                a statement without a count
     {"error": {"number", "message", "class" (16), "state" (1)}}
     {"delay": SECONDS}            waits; a cancel from the driver cuts it short
+    {"end_transaction": true}     the server rolls the connection's transaction
+                                  back (as it does with a deadlock's error)
+
+Where no rule answers them, each connection's transaction statements are
+answered as a server does: BEGIN TRAN[SACTION] (with a transaction
+descriptor of its own, announced to the driver), COMMIT [TRAN[SACTION]],
+[IF @@TRANCOUNT > 0] ROLLBACK [TRAN[SACTION]] (a COMMIT or ROLLBACK without
+a transaction fails) and SELECT @@TRANCOUNT. The tables below are not rolled
+back.
 
 A script may also hold tables, which then answer the program's own
 statements on them (when no rule does) as a server holding their rows would:
@@ -70,6 +81,7 @@ server returns them.
 
 import argparse
 import datetime
+import itertools
 import json
 import re
 import select
@@ -88,6 +100,8 @@ ERROR, INFO, LOGINACK, ENVCHANGE, RETURNSTATUS = 0xAA, 0xAB, 0xAD, 0xE3, 0x79
 DONE_MORE, DONE_ERROR, DONE_COUNT, DONE_ATTN = 0x01, 0x02, 0x10, 0x20
 
 PACKET_SIZE = 4096
+
+DESCRIPTORS = itertools.count(1)   # transaction descriptors the server gives out
 
 
 class Dropped(Exception):
@@ -329,6 +343,22 @@ class Reader:
 
     def ucs2(self, chars):
         return self.take(chars * 2).decode("utf-16-le", errors="replace")
+
+
+def transaction_of(data):
+    """The hex of the transaction descriptor in a request's ALL_HEADERS;
+    "" when none is sent or it is all zeros (outside a transaction)."""
+    total = skip_all_headers(data)
+    pos = 4
+    while pos + 6 <= total:
+        length, kind = struct.unpack("<IH", data[pos:pos + 6])
+        if kind == 2 and length >= 18:
+            descriptor = data[pos + 6:pos + 14]
+            return descriptor.hex() if any(descriptor) else ""
+        if length < 6:
+            break
+        pos += length
+    return ""
 
 
 def skip_all_headers(data):
@@ -794,6 +824,8 @@ class Connection:
         self.sock, self.script, self.log, self.tables = sock, script, log, tables
         self.pending = b""          # bytes read but not yet used
         self.attention = False
+        self.trancount = 0          # @@TRANCOUNT of the connection
+        self.descriptor = b""       # of its transaction, while one is open
 
     # Packets --------------------------------------------------------------
 
@@ -858,9 +890,9 @@ class Connection:
                 elif kind == BATCH:
                     start = skip_all_headers(payload)
                     text = payload[start:].decode("utf-16-le", errors="replace")
-                    self.answer({"kind": "batch", "text": text}, rpc=False)
+                    self.answer(self.in_transaction({"kind": "batch", "text": text}, payload), rpc=False)
                 elif kind == RPC:
-                    self.answer(parse_rpc(payload), rpc=True)
+                    self.answer(self.in_transaction(parse_rpc(payload), payload), rpc=True)
                 elif kind == ATTENTION:
                     self.log.write({"kind": "attention"})
                     self.send(REPLY, done_token(DONE, DONE_ATTN))
@@ -908,6 +940,45 @@ class Connection:
         self.send(REPLY, out)
         return True
 
+    @staticmethod
+    def in_transaction(request, payload):
+        descriptor = transaction_of(payload)
+        if descriptor:
+            request["transaction"] = descriptor
+        return request
+
+    def end_transaction(self, kind):
+        """The ENVCHANGE that ends the connection's transaction (9 commit, 10 rollback)."""
+        old = bytes([8]) + self.descriptor
+        self.trancount, self.descriptor = 0, b""
+        return {"env": envchange(kind, b"\x00", old)}
+
+    def transaction(self, text):
+        """The reply items of a transaction statement; None for another statement."""
+        t = text.strip().upper()
+        if re.match(r"BEGIN\s+TRAN(SACTION)?$", t):
+            self.trancount += 1
+            if self.trancount > 1:
+                return [{"done": True}]
+            self.descriptor = struct.pack("<Q", next(DESCRIPTORS))
+            return [{"env": envchange(8, bytes([8]) + self.descriptor, b"\x00")}, {"done": True}]
+        if re.match(r"COMMIT(\s+TRAN(SACTION)?)?$", t):
+            if self.trancount == 0:
+                return [{"error": {"number": 3902, "message": "The COMMIT TRANSACTION request has no "
+                                                             "corresponding BEGIN TRANSACTION."}}]
+            self.trancount -= 1
+            return [self.end_transaction(9), {"done": True}] if self.trancount == 0 else [{"done": True}]
+        m = re.match(r"(IF\s+@@TRANCOUNT\s*>\s*0\s+)?ROLLBACK(\s+TRAN(SACTION)?)?$", t)
+        if m:
+            if self.trancount == 0:
+                return [{"done": True}] if m.group(1) else [{"error": {
+                    "number": 3903, "message": "The ROLLBACK TRANSACTION request has no "
+                                               "corresponding BEGIN TRANSACTION."}}]
+            return [self.end_transaction(10), {"done": True}]
+        if re.match(r"SELECT\s+@@TRANCOUNT$", t):
+            return [{"rows": {"columns": [{"name": "", "type": "int"}], "rows": [[self.trancount]]}}]
+        return None
+
     def answer(self, request, rpc):
         if self.script.current().get("log_values", True):
             self.log.write(request)
@@ -920,7 +991,10 @@ class Connection:
                   for p in params]
         rule = self.script.rule_for(request["text"], values)
         items = rule.get("reply", []) if rule else []
-        if not rule:
+        held = None if rule or request["kind"] != "batch" else self.transaction(request["text"])
+        if held is not None:
+            items = held
+        elif not rule:
             self.tables.load(self.script.current().get("tables"))
             held = self.tables.answer(request, [p["value"] for p in params])
             if held is not None:
@@ -941,6 +1015,11 @@ class Connection:
                 if self.wait(float(item["delay"])):
                     cancelled = True
                     break
+                continue
+            if item.get("end_transaction") and self.trancount > 0:
+                item = self.end_transaction(10)
+            if "env" in item:
+                out += item["env"]
                 continue
             inner = rpc or item.get("inproc", False)
             token = DONEINPROC if inner else DONE

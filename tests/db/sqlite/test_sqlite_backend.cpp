@@ -444,6 +444,75 @@ TEST(SqliteWrite, AProgramThatDiesKeepsItsCommittedRows) {
     EXPECT_EQ(q.Fields(0).AsString(), "ok");
 }
 
+// A transaction the caller opens: a table created in it and every row
+// posted through it, more than a batch holds, reach other programs at its
+// Commit or, ended without it, not at all; rows posted before it are
+// committed at its start and stay. A row the database refuses inside it
+// takes only itself. Where SQLite ends the whole transaction of its own (a
+// write interrupted inside it), the transaction says it is no longer open.
+TEST(SqliteWrite, ACallersTransactionArrivesWholeOrNotAtAll) {
+    constexpr int kRows = db::SqliteBackend::kBatchStatements + 500;
+    enum class End { Commit, Dropped, EndedBySqlite };
+    for (const End end : {End::Commit, End::Dropped, End::EndedBySqlite}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        SqliteFiles files;
+        const std::string path = files.MakeFile({"CREATE TABLE Before (a INT)"});
+        const auto tableT = [&] {
+            return fixtures::QueryValue(path, "SELECT count(*) FROM sqlite_master WHERE name = 'T'");
+        };
+        db::Connection conn;
+        OpenWritable(conn, path);
+        db::Query before;
+        before.SetConnection(&conn);
+        before.SQL.Add(" SELECT * FROM Before ");
+        before.Open();
+        before.Append();
+        before.FieldByName("a").SetAsInteger(1);
+        before.Post();   // left in the open batch
+        {
+            db::Connection::Transaction transaction(conn);
+            EXPECT_EQ(fixtures::QueryValue(path, "SELECT count(*) FROM Before"), "1");
+            Exec(conn, " CREATE TABLE T (k INT, PRIMARY KEY (k)) ");
+            db::Query q;
+            q.SetConnection(&conn);
+            q.SQL.Add(" SELECT * FROM T ");
+            q.Open();
+            int refused = 0;
+            for (int i = 0; i < kRows; ++i) {
+                q.Append();
+                q.FieldByName("k").SetAsInteger(i == 7 ? 6 : i);
+                try {
+                    q.Post();
+                } catch (const db::DbError&) {
+                    q.Cancel();
+                    ++refused;
+                }
+            }
+            q.Close();
+            EXPECT_EQ(refused, 1);
+            EXPECT_TRUE(transaction.Open());
+            EXPECT_EQ(tableT(), "0");
+            if (end == End::Commit) transaction.Commit();
+            if (end == End::EndedBySqlite) {
+                sqlite3* handle = dynamic_cast<db::SqliteBackend&>(conn.backend()).handle();
+                sqlite3_progress_handler(handle, 1, [](void*) { return 1; }, nullptr);
+                EXPECT_THROW(Exec(conn, " INSERT INTO T VALUES (-1) "), db::DbError);
+                sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+                EXPECT_FALSE(transaction.Open());
+            }
+            EXPECT_FALSE(end == End::Commit && transaction.Open());
+        }
+        EXPECT_EQ(tableT(), end == End::Commit ? "1" : "0");
+        if (end == End::Commit) {
+            EXPECT_EQ(fixtures::QueryValue(path, "SELECT count(*) FROM T"), std::to_string(kRows - 1));
+        }
+        // The connection writes on in its batches.
+        Exec(conn, " INSERT INTO Before VALUES (2) ");
+        conn.Close();
+        EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(a) FROM Before"), "1,2");
+    }
+}
+
 TEST(SqliteDialect, IdentityColumnsNumberOldAndNewRows) {
     SqliteFiles files;
     const std::string path =
