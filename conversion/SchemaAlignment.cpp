@@ -115,7 +115,7 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
                 try {
                     StopIfRowsLost(destinationConnection);
                 } catch (const db::RowsLostError& e) {
-                    throw db::RowsLostError(table + ": " + e.what(), e.LockedOut());
+                    throw db::RowsLostError(db::Reason::In(table, e.Why()), e.LockedOut());
                 }
                 frmProcess->prbMain->setValue(i);
                 SetStatusText("Convert Database " + std::to_string(i) + " / " +
@@ -254,7 +254,7 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                     // Named by its first column, the template table's key.
                     const db::Field& key = templateQuery.Fields(0);
                     copy.TemplateRowRefused(FilledText(PT::TemplateRowNotCopied, {key.FieldName(), key.AsString()}),
-                                   CurrentExceptionText());
+                                   CurrentReason());
                     if (destinationQuery.GetState() == db::DataSet::State::Insert)
                         destinationQuery.Cancel();
                 }

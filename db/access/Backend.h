@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,8 +199,8 @@ public:
     // wait; the rows then stay safe beside the file.
     virtual void MakeFileComplete() {}
     // Why rows posted earlier were lost on this connection (RowsLostError);
-    // "" while every posted row is safe.
-    virtual std::string RowsLost() const { return {}; }
+    // none while every posted row is safe.
+    virtual std::optional<Reason> RowsLost() const { return {}; }
     // Another program held the database's lock longer than a write may wait
     // (the rows lost, if any, were lost for that reason).
     virtual bool LockedOut() const { return false; }

@@ -219,10 +219,10 @@ TEST_F(ConversionRun, AFailureOutsideTheConvertersEndsTheRunWithABoxNamingTheSte
         const char* text;
     } cases[] = {
         {0, "Run stopped",
-         "The run was stopped: opening the new database again failed.\nReason: cannot open database MARDON.mdb: "
-         "file not found\n\nWhat was converted before stays in the new database.\n\nThe log of this run: "},
+         "The run was stopped: opening the new database again failed.\nReason: new database (MARDON-4C): no such "
+         "file\n\nWhat was converted before stays in the new database.\n\nThe log of this run: "},
         {2, "转换已中止",
-         "转换已中止：重新打开新数据库失败。\n原因：cannot open database MARDON.mdb: file not found\n\n"
+         "转换已中止：重新打开新数据库失败。\n原因：新数据库（MARDON-4C）：文件不存在\n\n"
          "之前已转换的数据仍保留在新数据库中。\n\n本次转换的日志文件："},
     };
     folder.CreateTemplate();
@@ -425,7 +425,8 @@ TEST_F(ConversionRun, ANewDatabaseLockedByAnotherProgramStopsTheRunWithABox) {
     EXPECT_TRUE(text.startsWith("The new database is locked by another program; the run was stopped.\n\n"
                                 "HolderData: "))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("the new database")) << text.toStdString();
+    EXPECT_TRUE(text.contains("HolderData: new database (MARDON-4C): locked by another program (waited 300 ms)"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("Close the other program, then convert again.")) << text.toStdString();
     EXPECT_TRUE(text.contains("The log of this run: ")) << text.toStdString();
     EXPECT_EQ(frmProcess, nullptr);

@@ -181,7 +181,7 @@ TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
     fixtures::PointWindowAt(window, oldPath, newPath);
     fixtures::TickOnly(window, {"HolderData"});
     window.btnExchang->click();
-    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：員工 0042: 相片 face.jpg："
+    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：員工 0042：相片 face.jpg："
                               "無法讀取圖片 face.jpg\n\n",
                               0),
               0u)
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "", "", "HolderData", 2,
                    "HolderData: 1 photo not converted; first: holder 0042: photo face.jpg: cannot load picture "
                    "face.jpg",
-                   u8"员工 (HolderData)：1 张照片未转换；第一条：员工 0042: 照片 face.jpg：无法读取图片 face.jpg"},
+                   u8"员工 (HolderData)：1 张照片未转换；第一条：员工 0042：照片 face.jpg：无法读取图片 face.jpg"},
         // A trigger of the new database refuses the controller: the engine's message follows.
         ReasonCase{"RefusedController", Controller(1, "KV480X", 1),
                    "CREATE TRIGGER SiteRule BEFORE INSERT ON DeviceUnit BEGIN "
@@ -281,14 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "", "DeviceUnit", 1,
                    "DeviceUnit: 1 not converted; first: controller 1: new database (MARDON-4C): controller "
                    "refused by site rule",
-                   u8"裝置 (DeviceUnit)：1 筆未轉換；第一筆：控制器 1: 新資料庫（MARDON-4C）：controller refused by "
+                   u8"裝置 (DeviceUnit)：1 筆未轉換；第一筆：控制器 1：新資料庫（MARDON-4C）：controller refused by "
                    u8"site rule"},
         ReasonCase{"TooLongUserName",
                    "INSERT INTO UserRightsData VALUES ('u1', '" + std::string(41, 'N') + "', 'p');", "", "",
                    "UserData", 1,
                    "UserData: 1 not converted; first: login u1: field UserName of UserData holds at most 40 "
                    "characters; the text has 41 characters",
-                   u8"使用者資料 (UserData)：1 筆未轉換；第一筆：登入帳號 u1: UserData 的欄位 UserName 最多可存 40 "
+                   u8"使用者資料 (UserData)：1 筆未轉換；第一筆：登入帳號 u1：UserData 的欄位 UserName 最多可存 40 "
                    u8"個字元；此文字有 41 個字元"},
         // The template's rows that the table the schema step made refuses.
         ReasonCase{"TemplateRow", "", "",
@@ -298,29 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "", 2,
                    "CameraGroup: 1 not converted; first: template row GroupNo 1 not copied: new database "
                    "(MARDON-4C): UNIQUE constraint failed: CameraGroup.GroupNo",
-                   u8"CameraGroup：1 条未转换；第一条：模板数据 GroupNo 1 未复制: 新数据库（MARDON-4C）：UNIQUE "
+                   u8"CameraGroup：1 条未转换；第一条：模板数据 GroupNo 1 未复制：新数据库（MARDON-4C）：UNIQUE "
                    u8"constraint failed: CameraGroup.GroupNo"}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
-
-// The data layer's refusals of a value or a field are said in the window's
-// language (a text too long for an 8-bit column by its bytes); a reason the
-// data layer did not frame stays as it came.
-TEST_F(RunAccount, ABoxReasonSaysTheDataLayersWordsAndKeepsTheEngines) {
-    const std::string bytes =
-        "login u1: field UserName of UserData holds at most 20 bytes (CP950); the text has 22 bytes";
-    const std::string unfit = "holder 7: cannot store \"abc\" in field SequenceNo of HolderData (integer)";
-    const std::string missing = "controller 1: no field \"TimerDesc\" in Timer: the new database is older";
-    const std::string engine = "card 7: UNIQUE constraint failed: CardData.CardNo";
-    for (const std::string& reason : {bytes, unfit, missing, engine})
-        EXPECT_EQ(BoxReason(window, reason).toStdString(), reason);
-    window.btnGBClick();
-    EXPECT_EQ(BoxReason(window, bytes).toStdString(),
-              u8"login u1: UserData 的字段 UserName 最多可存 20 个字节（CP950）；此文本有 22 个字节");
-    EXPECT_EQ(BoxReason(window, unfit).toStdString(),
-              u8"holder 7: 无法将“abc”存入 HolderData 的字段 SequenceNo（integer）");
-    EXPECT_EQ(BoxReason(window, missing).toStdString(),
-              u8"controller 1: Timer 没有字段 TimerDesc: the new database is older");
-    EXPECT_EQ(BoxReason(window, engine).toStdString(), engine);
-}
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST_F(RunResult, CancelShowsWhatFailedBeforeIt) {
     ASSERT_FALSE(cancel.isActive());
     const std::string text = BoxText();
     EXPECT_EQ(boxes->boxes[0].title.toStdString(), "部分資料未轉換");
-    EXPECT_EQ(text.rfind("轉換已取消。\n\n未轉換的資料：\n\n員工 (HolderData)：20 筆未轉換；第一筆：員工 001: ", 0), 0u)
+    EXPECT_EQ(text.rfind("轉換已取消。\n\n未轉換的資料：\n\n員工 (HolderData)：20 筆未轉換；第一筆：員工 001：", 0), 0u)
         << text;
     EXPECT_EQ(text.find("CardData"), std::string::npos) << text;
     EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData"), "0");

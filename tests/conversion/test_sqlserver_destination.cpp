@@ -93,8 +93,8 @@ TEST_F(SqlServerDestination, ARefusedTruncateEndsTheConverterAndIsKeptForTheRuns
 
     ASSERT_EQ(window.FailedTables.size(), 1u);
     EXPECT_EQ(window.FailedTables[0].first, "DepartmentData");
-    EXPECT_NE(window.FailedTables[0].second.find("FOREIGN KEY constraint"), std::string::npos)
-        << window.FailedTables[0].second;
+    EXPECT_NE(window.FailedTables[0].second.message.find("FOREIGN KEY constraint"), std::string::npos)
+        << window.FailedTables[0].second.Words();
     // The box names the server's database as the new one; the server's message follows.
     window.btnEngClick();
     EXPECT_EQ(BoxReason(window, window.FailedTables[0].second).toStdString(),
