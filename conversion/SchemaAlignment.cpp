@@ -251,9 +251,9 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                     }
                     destinationQuery.Post();
                 } catch (...) {
-                    // Named by its first column, the template table's key.
-                    const db::Field& key = templateQuery.Fields(0);
-                    copy.TemplateRowRefused(FilledText(PT::TemplateRowNotCopied, {key.FieldName(), key.AsString()}),
+                    // Named by its table and its first value, the template table's key.
+                    copy.TemplateRowRefused(FilledText(PT::TemplateRowNotCopied,
+                                                       {TableTitle(table).toStdString(), templateQuery.Fields(0).AsString()}),
                                    CurrentReason());
                     if (destinationQuery.GetState() == db::DataSet::State::Insert)
                         destinationQuery.Cancel();

@@ -44,6 +44,14 @@ std::string FirstSqlState(SQLSMALLINT type, SQLHANDLE handle) {
     return state;
 }
 
+bool HasServerError(SQLSMALLINT type, SQLHANDLE handle, SQLINTEGER number) {
+    std::string state, message;
+    SQLINTEGER native = 0;
+    for (SQLSMALLINT i = 1; SQL_SUCCEEDED(DiagRec(type, handle, i, state, message, &native)); ++i)
+        if (native == number) return true;
+    return false;
+}
+
 }  // namespace odbc
 
 namespace {
@@ -1270,8 +1278,8 @@ private:
     std::string databaseCodePage_;   // of the database's collation, as "CP1252"; "" while unknown
 };
 
-// The SQLSTATE of a login the server refused (user name or password).
-const char* const kLoginRefused = "28000";
+// SQL Server's error of a login it refused (user name or password).
+constexpr SQLINTEGER kLoginFailed = 18456;
 
 // Connects with one ODBC string; on failure the SQLSTATE and the diagnostic.
 struct Attempt {
@@ -1280,6 +1288,7 @@ struct Attempt {
     bool ok = false;
     std::string state;
     std::string diagnostic;
+    bool loginRefused = false;
 };
 
 Attempt Connect(const std::string& odbcString, int loginTimeout) {
@@ -1303,6 +1312,7 @@ Attempt Connect(const std::string& odbcString, int loginTimeout) {
     if (!SQL_SUCCEEDED(r)) {
         a.state = odbc::FirstSqlState(SQL_HANDLE_DBC, dbc);
         a.diagnostic = odbc::Diagnostics(SQL_HANDLE_DBC, dbc);
+        a.loginRefused = odbc::HasServerError(SQL_HANDLE_DBC, dbc, kLoginFailed);
         return a;
     }
     a.dbc.SetConnected();
@@ -1346,7 +1356,7 @@ std::unique_ptr<Backend> OpenOdbcBackend(const std::string& connectionString) {
         if (!library.empty()) a = Connect(BuildOdbcString(s, library), s.loginTimeout);
     }
     if (!a.ok) {
-        throw DbError(Reason(a.state == kLoginRefused ? Fault::LoginRefused : Fault::ConnectFailed)
+        throw DbError(Reason(a.loginRefused ? Fault::LoginRefused : Fault::ConnectFailed)
                           .Database(Replace(description, s.password, "***"))
                           .Message(Replace(a.diagnostic, s.password, "***")));
     }
@@ -1359,7 +1369,7 @@ std::unique_ptr<Backend> OpenOdbcBackendRaw(const std::string& odbcConnectionStr
     const std::string description = "ODBC " + MaskPasswords(odbcConnectionString);
     Attempt a = Connect(odbcConnectionString, 15);
     if (!a.ok)
-        throw DbError(Reason(a.state == kLoginRefused ? Fault::LoginRefused : Fault::ConnectFailed)
+        throw DbError(Reason(a.loginRefused ? Fault::LoginRefused : Fault::ConnectFailed)
                           .Database(Replace(description, password, "***"))
                           .Message(Replace(a.diagnostic, password, "***")));
     return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, password,

@@ -435,6 +435,66 @@ TEST_F(ConversionRun, ANewDatabaseLockedByAnotherProgramStopsTheRunWithABox) {
     EXPECT_EQ(Count("HolderData"), "0");
 }
 
+// The box of a run stopped by lost rows says in the Chinese windows what
+// lost them in the window's words: a new database that filled up, a commit
+// that failed, another program's lock; only the engine's message stays as it
+// came.
+TEST_F(ConversionRun, LostRowsAreSaidInTheWindowsLanguage) {
+    ScopedEnv wait("V2M_SQLITE_LOCK_WAIT_MS", "300");
+    enum class Cause { FillsUp, CommitFails, Locked };
+    const struct {
+        const char* name;
+        Cause cause;
+        const char* traditional;   // the start of the box's reason line in a traditional window
+        const char* simplified;    // a part of it in a simplified window
+    } cases[] = {
+        {"fills up", Cause::FillsUp,
+         u8"員工 (HolderData)：新資料庫（MARDON-4C）：database or disk is full；上次提交後寫入的資料已復原",
+         u8"（MARDON-4C）：database or disk is full；上次提交后写入的资料已复原"},
+        {"commit fails", Cause::CommitFails, u8"員工 (HolderData)：新資料庫（MARDON-4C）：無法提交：",
+         u8"（MARDON-4C）：无法提交："},
+        {"locked", Cause::Locked, u8"員工 (HolderData)：新資料庫（MARDON-4C）：被其他程式鎖定（已等候 300 毫秒）",
+         u8"（MARDON-4C）：被其他程式锁定（已等候 300 毫秒）"},
+    };
+    // The program's English that the log alone has.
+    const char* const english[] = {"cannot", "commit", "rolled back", "statement", "locked", "waited", "[INSERT"};
+    for (const auto& c : cases) {
+        for (int language : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + (language == 1 ? ", traditional" : ", simplified"));
+            FixtureFolder run;
+            oldPath = run.CreateOld(std::string(kOldRows) + kManyHolders);
+            newPath = run.CreateNew();
+            fixtures::PointWindowAt(window, oldPath, newPath);
+            fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
+            boxes.boxes.clear();
+            if (language == 1) window.btnBIG5Click();
+            if (language == 2) window.btnGBClick();
+            if (c.cause == Cause::FillsUp) {
+                PageLimit full(newPath, std::stoi(QueryValue(newPath, "PRAGMA page_count")) + 10);
+                Convert();
+            } else if (c.cause == Cause::CommitFails) {
+                FileSizeLimit full(static_cast<rlim_t>(std::filesystem::file_size(newPath) + 64 * 1024));
+                Convert();
+            } else {
+                OtherProgram other(newPath);
+                WhenReady lock([&] { return Count("DepartmentData") == "3" && other.Lock(); }, [] {});
+                Convert();
+            }
+            window.btnEngClick();
+
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            const std::string text = boxes.boxes[0].text.toStdString();
+            const std::size_t start = text.find("\n\n") + 2;
+            const std::string line = text.substr(start, text.find('\n', start) - start);
+            if (language == 1)
+                EXPECT_EQ(line.rfind(c.traditional, 0), 0u) << text;
+            else
+                EXPECT_NE(line.find(c.simplified), std::string::npos) << text;
+            for (const char* word : english) EXPECT_EQ(line.find(word), std::string::npos) << word << ": " << text;
+        }
+    }
+}
+
 // Cancel pressed while a write waits for the lock ends the wait at once:
 // the run ends as after any Cancel, long before the wait would run out.
 TEST_F(ConversionRun, CancelWhileTheNewDatabaseIsLockedEndsTheWait) {

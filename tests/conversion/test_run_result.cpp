@@ -241,8 +241,8 @@ TEST_F(RunResult, TemplateRowsRefusedAreCountedForTheirTable) {
     Convert("", "", {});
 
     const std::string text = BoxText();
-    EXPECT_EQ(text.rfind("Rows not converted:\n\nCameraGroup: 1 not converted; first: template row GroupNo 1 not "
-                         "copied: ",
+    EXPECT_EQ(text.rfind("Rows not converted:\n\nCameraGroup: 1 not converted; first: template row CameraGroup 1 "
+                         "not copied: ",
                          0),
               0u)
         << text;
@@ -390,7 +390,7 @@ TEST_F(RunResult, TemplateRowsRefusedStayOutOfTheRowsRead) {
             {"UserData"});
     const std::string log = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nUserData: 1 not converted; first: template row UserID t2 not "
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nUserData: 1 not converted; first: template row UserData t2 not "
                               "copied: ",
                               0),
               0u);
