@@ -206,10 +206,9 @@ void TfrmMain::btnExchangClick() {
         // program that outlasted the wait: the run stops; the rows committed before stay.
         auto reportLostRows = [&](const db::RowsLostError& e) {
             LogSwallowed(table, "run stopped", e.what());
-            const std::string reason = e.what();
             const bool locked = e.LockedOut();
             QString text = ProgramText(locked ? PT::DestinationLocked : PT::RowsLost) + QStringLiteral("\n\n") +
-                           StepLine(table, BoxReason(*this, reason));
+                           StepLine(table, BoxReason(*this, e.Why()));
             if (locked) text += QStringLiteral("\n\n") + ProgramText(PT::CloseOtherProgram);
             stopped(text);
         };
@@ -311,8 +310,8 @@ void TfrmMain::btnExchangClick() {
                 // A step outside the converters failed: the rest of the run is
                 // skipped, the box names the step; what was converted stays.
                 // After the last box only the log hears of it.
-                const std::string reason = CurrentExceptionText();
-                LogSwallowed(table, resultShown ? "after the last box" : "run stopped", reason);
+                const db::Reason reason = CurrentReason();
+                LogSwallowed(table, resultShown ? "after the last box" : "run stopped", reason.Words());
                 if (!resultShown)
                     stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
                             ProgramText(PT::Reason).arg(BoxReason(*this, reason)) +

@@ -92,6 +92,8 @@ void SetCopyText(db::Field& field, const std::string& text) {
     field.SetAsString(width > 0 ? Characters(text, 0, static_cast<std::size_t>(width)) : text);
 }
 
+std::string CaptionText(int captionRow) { return DecodeLang(LangRow(captionRow)).toStdString(); }
+
 std::string EmptyingStatement(const std::string& table, bool sqlServer) {
     return sqlServer ? " TRUNCATE TABLE " + table + " " : " DELETE FROM " + table + " ";
 }
@@ -127,15 +129,19 @@ void LogSwallowed(const std::string& table, const std::string& where, const std:
     RunLog::Write("velk2mardon: " + table + ": " + where + ": " + reason);
 }
 
-std::string CurrentExceptionText() {
+db::Reason CurrentReason() {
     try {
         throw;
+    } catch (const db::DbError& e) {
+        return e.Why();
     } catch (const std::exception& e) {
-        return e.what();
+        return db::Reason::Outside(e.what());
     } catch (...) {
-        return "unknown failure";
+        return db::Reason::Outside("unknown failure");
     }
 }
+
+std::string CurrentExceptionText() { return CurrentReason().Words(); }
 
 namespace {
 
@@ -191,8 +197,7 @@ void FreeProgressWindow() {
 }
 
 void StopIfRowsLost(const db::Connection& destination) {
-    const std::string lost = destination.RowsLost();
-    if (!lost.empty()) throw db::RowsLostError(lost, destination.LockedOut());
+    if (const auto lost = destination.RowsLost()) throw db::RowsLostError(*lost, destination.LockedOut());
 }
 
 void RefreshAndPump(TfrmMain& form) {
@@ -298,25 +303,25 @@ bool GivenUpByCancel() {
 
 }  // namespace
 
-void ConverterLoop::RowsFailed(const std::string& where, const std::string& reason, long long count,
+void ConverterLoop::RowsFailed(const std::string& where, const db::Reason& reason, long long count,
                                const std::string& table) {
     const std::string& name = table.empty() ? table_ : table;
     if (GivenUpByCancel()) {
         // A wait for another program's lock that Cancel gave up: nothing of
         // the row was done, and Cancel, not the row, stopped it.
-        LogSwallowed(name, where, "not converted, Cancel gave up the wait: " + reason);
+        LogSwallowed(name, where, "not converted, Cancel gave up the wait: " + reason.Words());
         Account(table).notReached += count;
         return;
     }
-    LogSwallowed(name, where, reason);
+    LogSwallowed(name, where, reason.Words());
     TableAccount& rows = Account(table);
     rows.KeepFirstReason(where, reason);
     rows.notConverted += count;
 }
 
-void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason) {
+void ConverterLoop::DaySkipped(const std::string& day, const db::Reason& reason) {
     const std::string where = FilledText(PT::RowDay, {day});
-    Log(where, "the day's rows could not be read, its events are skipped: " + reason);
+    Log(where, "the day's rows could not be read, its events are skipped: " + reason.Words());
     TableAccount& rows = Account();
     rows.KeepFirstReason(where, reason);
     constexpr std::size_t kDaysNamed = 3;
@@ -326,16 +331,16 @@ void ConverterLoop::DaySkipped(const std::string& day, const std::string& reason
 
 void ConverterLoop::CountNotConverted(long long count) { Account().notConverted += count; }
 
-void ConverterLoop::TemplateRowRefused(const std::string& where, const std::string& reason) {
-    Log(where, reason);
+void ConverterLoop::TemplateRowRefused(const std::string& where, const db::Reason& reason) {
+    Log(where, reason.Words());
     TableAccount& rows = Account();
     rows.KeepFirstReason(where, reason);
     ++rows.templateRowsRefused;
 }
 
-void ConverterLoop::PhotoNotConverted(const std::string& holder, const std::string& reason) {
+void ConverterLoop::PhotoNotConverted(const Failure& photo) {
     TableAccount& account = Account();
-    if (account.firstPhoto.empty()) account.firstPhoto = holder + ": " + reason;
+    if (!account.firstPhoto) account.firstPhoto = photo;
     ++account.photosNotConverted;
 }
 
@@ -359,8 +364,8 @@ void ConverterLoop::Run(const std::function<void()>& body,
     } catch (const db::Cancelled&) {
         // Ends the converter as a Cancel before its first row does.
     } catch (...) {
-        const std::string reason = CurrentExceptionText();
-        Log("conversion stopped", reason);
+        const db::Reason reason = CurrentReason();
+        Log("conversion stopped", reason.Words());
         // A statement abandoned by Cancel is no failure of the table.
         if (!Cancelled()) form_.FailedTables.emplace_back(table_, reason);
     }
@@ -501,7 +506,7 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork,
             db::Connection::AbandonScope keepDestination(form_.adoDestination1, false);
             rowWork();
         } catch (...) {
-            const std::string reason = CurrentExceptionText();
+            const db::Reason reason = CurrentReason();
             // What the row's work had not accounted for is lost with it.
             RowsFailed(NameOfRow(rowName), reason, std::max(0LL, unitsPerRow_ - (Accounted() - rowAccounted_)));
             // The failed row's pending change must not be posted with the next one.
@@ -562,7 +567,7 @@ void ConverterLoop::UpdateOrAppend(db::Query& cursor, const std::vector<std::str
                                   keyValues.at(0), keyValues.at(1), keyValues.at(2));
             break;
         default:
-            throw db::DbError("update-or-append on " + table_ + ": one to three key fields");
+            throw db::DbError(db::Reason::Program("update-or-append on " + table_ + ": one to three key fields"));
     }
     try {
         if (found)

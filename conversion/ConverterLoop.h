@@ -78,6 +78,11 @@ int WholeNumberOr(const std::string& text, int fallback);
 // costs the row. Values that are no copies are written whole (SetAsString).
 void SetCopyText(db::Field& field, const std::string& text);
 
+// A caption of the language table in the window's language (UTF-8), which
+// names the rows of its table: "時段" for a timer, so a failed one is "控制器 1
+// 的 時段 3", never named by its column.
+std::string CaptionText(int captionRow);
+
 // " DELETE FROM T ", or " TRUNCATE TABLE T " for a SQL Server destination.
 std::string EmptyingStatement(const std::string& table, bool sqlServer);
 // " SELECT * FROM T ".
@@ -214,19 +219,19 @@ public:
     void Post(db::Query& query, const std::string& table = {});
     // A failure swallowed at the cost of `count` units of `table` (the loop's
     // table when empty): logged, and counted for the run's last box.
-    void RowsFailed(const std::string& where, const std::string& reason, long long count = 1,
+    void RowsFailed(const std::string& where, const db::Reason& reason, long long count = 1,
                     const std::string& table = {});
     // An access-log day whose rows could not be read: logged, and named in
     // the run's last box; its events are counted with CountNotConverted.
-    void DaySkipped(const std::string& day, const std::string& reason);
+    void DaySkipped(const std::string& day, const db::Reason& reason);
     // `count` more rows of the loop's table not converted, without a log line.
     void CountNotConverted(long long count = 1);
     // A template row that the schema step could not copy into the loop's
     // table: logged, and named in the run's last box beside its rows.
-    void TemplateRowRefused(const std::string& where, const std::string& reason);
+    void TemplateRowRefused(const std::string& where, const db::Reason& reason);
     // A holder written without its photo, which could not be converted: counted
     // and, the first one, named in the run's last box (the log has its line).
-    void PhotoNotConverted(const std::string& holder, const std::string& reason);
+    void PhotoNotConverted(const Failure& photo);
 
 private:
     void ShowProgress();
@@ -286,7 +291,10 @@ void StopIfRowsLost(const db::Connection& destination);
 // schema step): "velk2mardon: <table>: <where>: <reason>" on stderr and in
 // the run's log file.
 void LogSwallowed(const std::string& table, const std::string& where, const std::string& reason);
-// The reason of the exception being handled, for the log.
+// The reason of the exception being handled: the data layer's own, or an
+// outside failure's text as it came.
+db::Reason CurrentReason();
+// The same in English, for the log.
 std::string CurrentExceptionText();
 // A reason as a box shows it: on one line, without the statement it names
 // and the folders of the files it names (the log has the whole reason), and

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <numeric>
-#include <regex>
 
 #include <QStringList>
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/ConverterTable.h"
 #include "ui/ProgramTexts.h"
+#include "ui/ReasonText.h"
 #include "ui/TfrmMain.h"
 
 const char* RuleText(Rule rule) {
@@ -70,53 +70,6 @@ const Consequence kConsequences[] = {{Rule::DeviceGate, PT::NoController},
                                      {Rule::HolderUnknown, PT::NoHolder},
                                      {Rule::CardUnknown, PT::NoCard}};
 
-// `reason` with the data layer's framing of a statement that the database
-// `described` refused said as `name` in the window's language.
-std::string NameDatabase(const std::string& reason, const std::string& described, PT name) {
-    if (described.empty()) return reason;
-    // A file: "statement failed on FILE: message [statement]".
-    for (const char* what : {"statement failed", "statement refused", "cannot read rows", "cannot write"}) {
-        const std::string framing = std::string(what) + " on " + described + ": ";
-        const std::size_t at = reason.find(framing);
-        if (at != std::string::npos)
-            return reason.substr(0, at) + FilledText(name, {reason.substr(at + framing.size())});
-    }
-    // SQL Server: "SQL Server HOST, database D: statement refused: STATEMENT: [state] message".
-    const std::string framing = described + ": statement refused: ";
-    const std::size_t at = reason.find(framing);
-    const std::size_t diagnostics = at == std::string::npos ? at : reason.find(": [", at + framing.size());
-    if (diagnostics != std::string::npos)
-        return reason.substr(0, at) + FilledText(name, {reason.substr(diagnostics + 2)});
-    return reason;
-}
-
-// `reason` with the first of the data layer's own refusals of a value or a
-// field (a text too long for its column, a value that does not fit, a field
-// that is not there) said in the window's language.
-std::string NameRefusal(const std::string& reason) {
-    struct Refusal {
-        std::regex pattern;
-        PT text;
-    };
-    static const Refusal kRefusals[] = {
-        {std::regex(R"re(field (\S+) of (\S+) holds at most (\d+) characters; the text has (\d+) characters)re"),
-         PT::TextTooLong},
-        {std::regex(R"re(field (\S+) of (\S+) holds at most (\d+) bytes \(([^)]*)\); the text has (\d+) bytes)re"),
-         PT::TextTooLongBytes},
-        {std::regex(R"re(cannot store "(.*)" in field (\S+) of (\S+) \(([a-z /-]+)\))re"), PT::ValueDoesNotFit},
-        {std::regex(R"re(no field "([^"]*)" in (\w+))re"), PT::NoSuchField},
-        {std::regex(R"re(no field "([^"]*)")re"), PT::NoSuchFieldInQuery},
-    };
-    std::smatch m;
-    for (const Refusal& refusal : kRefusals) {
-        if (!std::regex_search(reason, m, refusal.pattern)) continue;
-        std::vector<std::string> values;
-        for (std::size_t i = 1; i < m.size(); ++i) values.push_back(m[i]);
-        return m.prefix().str() + FilledText(refusal.text, values) + m.suffix().str();
-    }
-    return reason;
-}
-
 // One line of a table whose rows were given up one by one.
 QString NotConvertedLine(const TfrmMain& form, const TableAccount& rows) {
     QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted + rows.templateRowsRefused);
@@ -130,7 +83,7 @@ QString NotConvertedLine(const TfrmMain& form, const TableAccount& rows) {
         else
             line += ProgramText(rows.daysSkipped == 1 ? PT::DaySkipped : PT::DaysSkipped).arg(named);
     }
-    line += ProgramText(PT::FirstReason).arg(BoxReason(form, rows.firstReason));
+    if (rows.firstReason) line += ProgramText(PT::FirstReason).arg(FailureText(form, *rows.firstReason));
     return TableLine(rows.table, line);
 }
 
@@ -138,7 +91,9 @@ QString PhotoLine(const TfrmMain& form, const TableAccount& rows) {
     const QString count = rows.photosNotConverted == 1
                               ? ProgramText(PT::PhotoNotConverted)
                               : ProgramText(PT::PhotosNotConverted).arg(rows.photosNotConverted);
-    return TableLine(rows.table, count + ProgramText(PT::FirstReason).arg(BoxReason(form, rows.firstPhoto)));
+    const QString first =
+        rows.firstPhoto ? ProgramText(PT::FirstReason).arg(FailureText(form, *rows.firstPhoto)) : QString();
+    return TableLine(rows.table, count + first);
 }
 
 // The rows of `rows` passed over for want of what a failure kept out; empty when none.
@@ -197,7 +152,7 @@ void LogAccounts(const TfrmMain& form) {
         const TableAccount& account = *entry;
         std::string line = AccountLine(account);
         for (const auto& [table, reason] : form.FailedTables)
-            if (table == account.table) line += "; stopped: " + ShortReason(reason);
+            if (table == account.table) line += "; stopped: " + ShortReason(reason.Words());
         LogSwallowed(account.table, "account", line);
     }
 }
@@ -208,10 +163,30 @@ bool RowsLost(const TfrmMain& form) {
     return false;
 }
 
-QString BoxReason(const TfrmMain& form, const std::string& reason) {
-    std::string said = NameDatabase(reason, form.adoDestination1.Describe(), PT::InNewDatabase);
-    said = NameDatabase(said, form.adoSource.Describe(), PT::InOldDatabase);
-    return QString::fromStdString(ShortReason(NameRefusal(said)));
+namespace {
+
+// The reason in the window's language, the run's new and old databases
+// named by their labels, not cut.
+QString WholeReason(const TfrmMain& form, const db::Reason& reason) {
+    return ReasonText(reason, [&form](const std::string& database, const QString& text) {
+        if (database.empty()) return text;
+        if (database == form.adoDestination1.Describe()) return ProgramText(PT::InNewDatabase).arg(text);
+        if (database == form.adoSource.Describe()) return ProgramText(PT::InOldDatabase).arg(text);
+        return AnyDatabase(database, text);
+    });
+}
+
+QString Short(const QString& text) { return QString::fromStdString(ShortReason(text.toStdString())); }
+
+}  // namespace
+
+QString BoxReason(const TfrmMain& form, const db::Reason& reason) { return Short(WholeReason(form, reason)); }
+
+QString FailureText(const TfrmMain& form, const Failure& failure) {
+    QString why = WholeReason(form, failure.reason);
+    if (!failure.photo.empty()) why = ProgramText(PT::PhotoReason).arg(QString::fromStdString(failure.photo), why);
+    if (!failure.row.empty()) why = ProgramText(PT::TableAndReason).arg(QString::fromStdString(failure.row), why);
+    return Short(why);
 }
 
 QString TableLine(const std::string& table, const QString& text) {

@@ -7,10 +7,13 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QString>
+
+#include "db/access/Reason.h"
 
 class TfrmMain;
 
@@ -38,6 +41,16 @@ constexpr std::size_t kRuleCount = static_cast<std::size_t>(Rule::SlotEmpty) + 1
 // How the log names a rule.
 const char* RuleText(Rule rule);
 
+// A failure as the run's last box names it: what failed as the operator
+// knows it (a row, a day; in the window's language, made where it failed),
+// the photo file when a holder's photo failed, and why (worded when the box
+// is shown, in the window's language; the log has it in English).
+struct Failure {
+    std::string row;
+    std::string photo;
+    db::Reason reason;
+};
+
 // One table of a run. Counts are in the table's unit: rows, or a controller's
 // doors or slots, or a card's devices. What was read adds up to what was
 // written, passed over and not converted.
@@ -53,7 +66,7 @@ struct TableAccount {
     std::array<long long, kRuleCount> passedOver{};
     // Given up because their work failed.
     long long notConverted = 0;
-    std::string firstReason;
+    std::optional<Failure> firstReason;
     std::vector<std::string> skippedDays;   // the first few access-log days that could not be read
     long long daysSkipped = 0;
     // Template rows that the schema step could not copy into the table; not
@@ -61,16 +74,16 @@ struct TableAccount {
     long long templateRowsRefused = 0;
     // Holders written without the photo that could not be converted.
     long long photosNotConverted = 0;
-    std::string firstPhoto;
+    std::optional<Failure> firstPhoto;
 
     long long PassedOver() const;
     // Rows of it were given up (rows, days or template rows).
     bool RowsGivenUp() const { return notConverted > 0 || daysSkipped > 0 || templateRowsRefused > 0; }
     // Work failed for some of it: the run's last box names it.
     bool Lost() const { return RowsGivenUp() || photosNotConverted > 0; }
-    // Keeps "where: reason" as the first reason, unless one is kept already.
-    void KeepFirstReason(const std::string& where, const std::string& reason) {
-        if (firstReason.empty()) firstReason = where + ": " + reason;
+    // Keeps the failure of `where` as the first reason, unless one is kept already.
+    void KeepFirstReason(const std::string& where, const db::Reason& reason) {
+        if (!firstReason) firstReason = Failure{where, {}, reason};
     }
 };
 
@@ -87,12 +100,12 @@ void LogAccounts(const TfrmMain& form);
 
 // Some work of the run was given up (rows, days or photos).
 bool RowsLost(const TfrmMain& form);
-// A reason as the box shows it (ShortReason), in the window's language where
-// the data layer's own words frame it: a statement that the new or the old
-// database refused is said as "new database (MARDON-4C): " and the engine's
-// message; a text too long for its column as the field, what the column
-// holds and the text's length. The engine's own message stays as it is.
-QString BoxReason(const TfrmMain& form, const std::string& reason);
+// A reason as the box shows it (ShortReason), in the window's language
+// (ui/ReasonText.h): the run's new and old databases named by their labels,
+// "new database (MARDON-4C): " and the engine's message as it came.
+QString BoxReason(const TfrmMain& form, const db::Reason& reason);
+// "row: reason" (and the photo), cut short as BoxReason cuts.
+QString FailureText(const TfrmMain& form, const Failure& failure);
 // "table: text" in the window's language, the table as the table list names it.
 QString TableLine(const std::string& table, const QString& text);
 // The box's section of what was given up, in the window's language, empty

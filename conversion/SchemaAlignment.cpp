@@ -116,7 +116,7 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
                 try {
                     StopIfRowsLost(destinationConnection);
                 } catch (const db::RowsLostError& e) {
-                    throw db::RowsLostError(table + ": " + e.what(), e.LockedOut());
+                    throw db::RowsLostError(db::Reason::In(table, e.Why()), e.LockedOut());
                 }
                 frmProcess->prbMain->setValue(i);
                 SetStatusText("Convert Database " + std::to_string(i) + " / " +
@@ -270,10 +270,10 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                     // The database ended the transaction with this row: the
                     // table and the rows before it are gone with it.
                     if (!creation->Open()) throw;
-                    // Named by its first column, the template table's key.
-                    const db::Field& key = templateQuery.Fields(0);
-                    copy.TemplateRowRefused(FilledText(PT::TemplateRowNotCopied, {key.FieldName(), key.AsString()}),
-                                   CurrentExceptionText());
+                    // Named by its table and its first value, the template table's key.
+                    copy.TemplateRowRefused(FilledText(PT::TemplateRowNotCopied,
+                                                       {TableTitle(table).toStdString(), templateQuery.Fields(0).AsString()}),
+                                   CurrentReason());
                     if (destinationQuery.GetState() == db::DataSet::State::Insert)
                         destinationQuery.Cancel();
                 }

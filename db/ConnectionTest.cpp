@@ -18,6 +18,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Panel.h"
 #include "ui/ProgramTexts.h"
+#include "ui/ReasonText.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -85,25 +86,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 QString Text(const std::string& bytes) { return DecodeLang(bytes); }
 
-// Why a database could not be opened, as the operator can act on it: the
-// usual causes in the window's language, any other as the engine says it.
-QString ReasonText(const std::string& message) {
-    struct Known {
-        const char* marker;
-        PT text;
-    };
-    static const Known kKnown[] = {
-        {"no Data Source", PT::NoFileChosen},
-        {": file not found", PT::NoSuchFile},
-        {"not a valid password", PT::WrongPassword},
-        {"Login failed", PT::LoginRefused},
-        {"is not a database", PT::NotADatabase},
-        {"not a Jet 3 or Jet 4 database", PT::NotADatabase},
-        {"files are read only here", PT::ReadOnlyKind},
-    };
-    for (const Known& known : kKnown)
-        if (message.find(known.marker) != std::string::npos) return ProgramText(known.text);
-    return QString::fromStdString(ShortReason(message));
+// Why a database could not be opened, in the window's language (the engine's
+// message as it came), cut short; the box's line names the database already.
+QString SideReason(const db::Reason& reason) {
+    const QString text = ReasonText(reason, [](const std::string&, const QString& said) { return said; });
+    return QString::fromStdString(ShortReason(text.toStdString()));
 }
 
 // The box of a failed test: the spec's line, then the reason below it.
@@ -141,14 +128,11 @@ void TfrmMain::btnTestMSSQLClick() {
         try {
             if (OpenSide(side, adqTest) == StepOutcome::Opened) return true;
             fail(LangRow(kRowDoesNotExist) + " (" + side.name + ")", {});
-        } catch (const std::exception& e) {
-            RunLog::Write(std::string("Connection test: ") + side.name + ": " + e.what());
-            fail(std::string(side.name) + " " + LangRow(kRowConnectError),
-                 ProgramText(side.label).arg(ReasonText(e.what())));
         } catch (...) {
-            RunLog::Write(std::string("Connection test: ") + side.name + ": unknown failure");
+            const db::Reason reason = CurrentReason();
+            RunLog::Write(std::string("Connection test: ") + side.name + ": " + reason.Words());
             fail(std::string(side.name) + " " + LangRow(kRowConnectError),
-                 ProgramText(side.label).arg(QStringLiteral("?")));
+                 ProgramText(side.label).arg(SideReason(reason)));
         }
         return false;
     };

@@ -122,6 +122,7 @@
     X(RowOfFirstValue, "row of %1 %2", "%1 為 %2 的資料", "%1 为 %2 的资料")                       \
     X(RowOfSource, "source row %1", "來源第 %1 筆資料", "来源第 %1 笔资料")                        \
     X(TemplateRowNotCopied, "template row %1 %2 not copied", "範本資料 %1 %2 未複製", "范本资料 %1 %2 未复制") \
+    X(RowPort, "port %1", "通訊埠 %1", "通讯埠 %1")                                                \
     /* ---- photos not converted ---- */                                                           \
     X(PhotoReason, "photo %1: %2", "相片 %1：%2", "相片 %1：%2")                                   \
     X(PictureNotLoaded, "cannot load picture %1", "無法讀取圖片 %1", "无法读取图片 %1")            \
@@ -142,6 +143,91 @@
     X(ValueDoesNotFit, "cannot store \"%1\" in field %2 of %3 (%4)",                               \
       "無法將「%1」存入 %3 的欄位 %2（%4）", "无法将“%1”存入 %3 的栏位 %2（%4）")                  \
     X(NoSuchField, "no field \"%1\" in %2", "%2 沒有欄位 %1", "%2 没有栏位 %1")                    \
+    X(InDatabase, "database %1: %2", "資料庫 %1：%2", "资料库 %1：%2")                             \
+    X(NoConnectionString, "the connection string is empty", "連線字串是空的", "连线字串是空的")    \
+    X(UnknownProvider, "unknown provider \"%1\"",                                                  \
+      "不明的資料提供者「%1」", "不明的资料提供者“%1”")                                            \
+    X(NotAFile, "not a file", "不是檔案", "不是档案")                                              \
+    X(FileReadOnly, "the file can only be read, not written",                                      \
+      "檔案只能讀取，無法寫入", "档案只能读取，无法写入")                                          \
+    X(ConnectionStringUnreadable, "the connection string cannot be read",                          \
+      "無法解讀連線字串", "无法解读连线字串")                                                      \
+    X(NoLoginName, "no login name was given", "未指定登入名稱", "未指定登入名称")                  \
+    X(UnsendableSetting, "a setting holds \"};\", which the SQL Server driver cannot receive",     \
+      "設定值中含有「};」，SQL Server 驅動程式無法接收",                                           \
+      "设定值中含有“};”，SQL Server 驱动程式无法接收")                                             \
+    X(Seconds, "%1 s", "%1 秒", "%1 秒")                                                           \
+    X(Milliseconds, "%1 ms", "%1 毫秒", "%1 毫秒")                                                 \
+    X(LockedOut, "locked by another program (waited %1)",                                          \
+      "被其他程式鎖定（已等候 %1）", "被其他程式锁定（已等候 %1）")                                \
+    X(LockedOutCommit, "locked by another program (a commit waited %1); the rows written since the last commit were rolled back", \
+      "被其他程式鎖定（提交已等候 %1）；上次提交後寫入的資料已復原",                               \
+      "被其他程式锁定（提交已等候 %1）；上次提交后写入的资料已复原")                               \
+    X(WaitGivenUp, "the wait for another program's lock was given up",                             \
+      "已放棄等候其他程式解除鎖定", "已放弃等候其他程式解除锁定")                                  \
+    X(Abandoned, "the work was abandoned", "作業已中止", "作业已中止")                             \
+    X(CommitFailed, "could not commit: %1; the rows written since the last commit were rolled back", \
+      "無法提交：%1；上次提交後寫入的資料已復原",                                                  \
+      "无法提交：%1；上次提交后写入的资料已复原")                                                  \
+    X(RolledBack, "%1; the rows written since the last commit were rolled back",                   \
+      "%1；上次提交後寫入的資料已復原", "%1；上次提交后写入的资料已复原")                          \
+    X(LogNotCopied, "its write-ahead log could not be copied into the file (another program is reading it): %1", \
+      "無法將預寫記錄併入檔案（另一個程式正在讀取）：%1",                                          \
+      "无法将预写记录并入档案（另一个程式正在读取）：%1")                                          \
+    X(TransactionRolledBack, "the database rolled the transaction back before its end",            \
+      "資料庫在交易完成前已將其復原", "资料库在交易完成前已将其复原")                              \
+    X(ServerNoAnswer, "no answer from the server within %1 s, the statement was cancelled: %2",    \
+      "伺服器在 %1 秒內沒有回應，已取消該指令：%2", "伺服器在 %1 秒内没有回应，已取消该指令：%2")  \
+    X(CatalogueUnread, "cannot read the declaration of the columns of %1: %2",                     \
+      "無法讀取 %1 的欄位定義：%2", "无法读取 %1 的栏位定义：%2")                                  \
+    X(FileUnreadableDamaged, "the file cannot be read (damaged?)",                                 \
+      "無法讀取檔案（可能已損壞）", "无法读取档案（可能已损坏）")                                  \
+    X(TableUnreadableDamaged, "table %1 cannot be read (damaged file?)",                           \
+      "無法讀取資料表 %1（檔案可能已損壞）", "无法读取资料表 %1（档案可能已损坏）")                \
+    X(OpenedReadOnly, "the file is opened read only",                                              \
+      "檔案以唯讀方式開啟，無法變更", "档案以唯读方式开启，无法变更")                              \
+    X(NotOfType, "field %1: \"%2\" cannot be read as %3",                                          \
+      "欄位 %1：「%2」無法讀取為%3", "栏位 %1：“%2”无法读取为%3")                                  \
+    X(DayOutOfRange, "day number %1 is no date between the years 100 and 9999",                    \
+      "日數 %1 不是 100 至 9999 年之間的日期", "日数 %1 不是 100 至 9999 年之间的日期")            \
+    X(CodePageCannotHold, "cannot store \"%1\" in field %2 of %3: its code page %4 cannot hold every character of it", \
+      "無法將「%1」存入 %3 的欄位 %2：字碼頁 %4 無法容納其中每個字元",                             \
+      "无法将“%1”存入 %3 的栏位 %2：字码页 %4 无法容纳其中每个字元")                               \
+    X(BeyondInteger, "field %1: %2 lies beyond a 32-bit integer",                                  \
+      "欄位 %1：%2 超出 32 位元整數的範圍", "栏位 %1：%2 超出 32 位元整数的范围")                  \
+    X(FileUnreadable, "cannot read file %1", "無法讀取檔案 %1", "无法读取档案 %1")                 \
+    X(CodePageUnknown, "code page %1 is not known here", "不支援字碼頁 %1", "不支援字码页 %1")     \
+    X(TypeSmallInt, "small integer", "短整數", "短整数")                                           \
+    X(TypeInteger, "integer", "整數", "整数")                                                      \
+    X(TypeAutoInc, "auto-increment", "自動編號", "自动编号")                                       \
+    X(TypeFloat, "floating point", "浮點數", "浮点数")                                             \
+    X(TypeDateTime, "date/time", "日期時間", "日期时间")                                           \
+    X(TypeMemo, "memo", "長文字", "长文字")                                                        \
+    X(TypeBlob, "blob", "二進位資料", "二进位资料")                                                \
+    X(TypeBoolean, "boolean", "是非值", "是非值")                                                  \
+    X(TypeString, "string", "文字", "文字")                                                        \
+    X(TypeOther, "other", "其他", "其他")                                                          \
+    X(FieldOtherType, "field %1 of %2 is of another type than declared",                           \
+      "%2 的欄位 %1 的型別與宣告不符", "%2 的栏位 %1 的型别与宣告不符")                            \
+    X(ColumnsNotDeclared, "the columns of %1 are not those its declaration lists",                 \
+      "%1 的欄位與其宣告不符", "%1 的栏位与其宣告不符")                                            \
+    X(LargeValueLost, "a large value of %1 could not be read again",                               \
+      "無法再次讀取 %1 的大型資料", "无法再次读取 %1 的大型资料")                                  \
+    X(RowGone, "the row of %1 was not found (changed or deleted by another user?)",                \
+      "找不到 %1 的這筆資料（可能已被其他使用者變更或刪除）",                                      \
+      "找不到 %1 的这笔资料（可能已被其他使用者变更或删除）")                                      \
+    X(RowAmbiguous, "the row of %1 was not found, or more than one row holds its values",          \
+      "找不到 %1 的這筆資料，或有多筆資料內容相同", "找不到 %1 的这笔资料，或有多笔资料内容相同")  \
+    X(RowsHoldValues, "%2 rows of %1 hold the values of the row",                                  \
+      "%1 中有 %2 筆資料內容與這筆資料相同", "%1 中有 %2 笔资料内容与这笔资料相同")                \
+    X(DatabaseReadOnly, "%1 cannot be written: the database can only be read",                     \
+      "無法寫入 %1：資料庫只能讀取", "无法写入 %1：资料库只能读取")                                \
+    X(ControllerNoNotWhole, "controller number \"%1\" is no whole number",                         \
+      "控制器編號「%1」不是整數", "控制器编号“%1”不是整数")                                        \
+    X(DeviceNoNotWhole, "device number \"%1\" is not a number; no doors written",                  \
+      "設備編號「%1」不是數字，未寫入任何門", "设备编号“%1”不是数字，未写入任何门")                \
+    X(ProgramFault, "a fault of the program (the log has its details)",                            \
+      "程式內部錯誤（詳見記錄檔）", "程式内部错误（详见记录档）")                                  \
     X(NoSuchFieldInQuery, "no field \"%1\"", "沒有欄位 %1", "没有栏位 %1")
 
 enum class PT {

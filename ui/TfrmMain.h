@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,7 +201,7 @@ public:
     bool RunInProgress() const { return runInProgress_; }
     // Tables of the current run whose converter ended by a failure outside
     // its rows, each with the reason; the run's last box names them.
-    std::vector<std::pair<std::string, std::string>> FailedTables;
+    std::vector<std::pair<std::string, db::Reason>> FailedTables;
     // The account of each table of the current run, in the order of first
     // use: rows read, written, passed over by each rule, not converted
     // (conversion/RunAccount.h).
@@ -218,9 +219,10 @@ public:
     // ---- converters (conversion/tables/, one file each) ----
     void ConvertDepartmentData();
     void ConvertHolderData();
-    // The photo of the holder being written; "" when it was converted or
-    // there is none, else why it could not be (the holder is written without it).
-    std::string ConvertHolderPhoto();
+    // The photo of the holder being written; none when it was converted or
+    // there is none, else its file and why it could not be (the holder is
+    // written without it).
+    std::optional<Failure> ConvertHolderPhoto();
     // The photo conversion's working paths, held across holders, and the
     // folder of its temporary files (conversion/tables/HolderPhoto.cpp).
     std::string strPhotoConvertPath;

@@ -110,7 +110,7 @@ void TfrmMain::ConvertCardAppSet() {
                             adqCardAppSet.FieldByName("AppSetNo").SetAsString(appSetNo);
                             loop.Post(adqCardAppSet);
                         } catch (...) {
-                            loop.RowsFailed(FilledText(PT::RowCardOnDevice, {cardNo, deviceNo}), CurrentExceptionText());
+                            loop.RowsFailed(FilledText(PT::RowCardOnDevice, {cardNo, deviceNo}), CurrentReason());
                             CancelPendingChange(adqCardAppSet);
                         }
                     }

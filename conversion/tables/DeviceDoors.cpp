@@ -38,7 +38,7 @@ void SeedIfEmpty(ConverterLoop& loop, db::Query& query, const std::string& table
         setFields();
         query.Post();
     } catch (...) {
-        loop.RowsFailed(what, CurrentExceptionText(), 1, table);
+        loop.RowsFailed(what, CurrentReason(), 1, table);
         CancelPendingChange(query);
     }
 }
@@ -92,7 +92,7 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
         // A CHAR column gives the number back padded with blanks.
         const std::string deviceNo = TrimText(device.FieldByName("DeviceNo").AsString());
         if (!IsNumberLiteral(deviceNo))
-            throw db::DbError("device number \"" + deviceNo + "\" is not a number; no doors written");
+            throw db::DbError(db::Reason(db::Fault::DeviceNoNotWhole).Value(deviceNo));
         loop.OpenLookup(chk, " SELECT * FROM DoorUnit WHERE DeviceNo = " + deviceNo + " ", false);
         // The device has doors already.
         if (!chk.IsEmpty()) return loop.PassOverUnits(Rule::AlreadyStored, kDoors, "DoorUnit");
@@ -123,13 +123,13 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
                 used.Mark(doorNo);
             } catch (...) {
                 loop.RowsFailed(FilledText(PT::RowDoorOfController, {std::to_string(channel), key}),
-                                CurrentExceptionText(), 1, "DoorUnit");
+                                CurrentReason(), 1, "DoorUnit");
                 CancelPendingChange(chk);
             }
         }
     } catch (...) {
         // None of the four doors was written.
-        loop.RowsFailed(FilledText(PT::RowDoorsOfController, {key}), CurrentExceptionText(), kDoors, "DoorUnit");
+        loop.RowsFailed(FilledText(PT::RowDoorsOfController, {key}), CurrentReason(), kDoors, "DoorUnit");
         CancelPendingChange(chk);
     }
 }
@@ -145,7 +145,7 @@ void SeedMap(TfrmMain& form, ConverterLoop& loop) {
             chk.FieldByName("Description").SetAsString("Map #01");
         });
     } catch (...) {
-        loop.RowsFailed(FilledText(PT::RowMap, {"1"}), CurrentExceptionText(), 1, "MapData");
+        loop.RowsFailed(FilledText(PT::RowMap, {"1"}), CurrentReason(), 1, "MapData");
     }
     chk.Close();
 }
@@ -155,7 +155,7 @@ void SeedPortAndFillDevices(TfrmMain& form, ConverterLoop& loop) {
     try {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM DevicePort ORDER BY DevicePortNo ", false);
-        SeedIfEmpty(loop, chk, "DevicePort", "port 1", [&] {
+        SeedIfEmpty(loop, chk, "DevicePort", FilledText(PT::RowPort, {"1"}), [&] {
             const char* const com1 = "COM1:19200,e,8,1";
             chk.FieldByName("DevicePortNo").SetAsString("1");
             chk.FieldByName("DevicePortName").SetAsString(com1);

@@ -61,7 +61,7 @@ void TfrmMain::ConvertDeviceUnit() {
                             adqDeviceUnit.FieldByName("APBEvenMove").SetAsString("0");
                         });
                     } catch (...) {
-                        loop.RowsFailed(FilledText(PT::RowController, {key}), CurrentExceptionText());
+                        loop.RowsFailed(FilledText(PT::RowController, {key}), CurrentReason());
                     }
                     // Also after a failed write: a device found but not updated
                     // still gets its doors.

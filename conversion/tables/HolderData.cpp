@@ -97,7 +97,7 @@ void TfrmMain::ConvertHolderData() {
                     const std::string oldNo = loop.Text("HolderNo");
                     const std::string key = keyOf();
                     if (key.empty()) return loop.PassOver(Rule::NoHolderNumber);
-                    std::string photoFailure;
+                    std::optional<Failure> photoFailure;
                     loop.UpdateOrAppend(adqHolder, {"HolderNo"}, {key}, [&](bool) {
                         const std::string departmentNo = loop.Text("DepartmentNo");
                         const bool known = Locate1(adqDepartment, "DepartmentNo", departmentNo);
@@ -113,7 +113,10 @@ void TfrmMain::ConvertHolderData() {
                         adqHolder.FieldByName("PIN").SetAsString(loop.Text("Password"));
                         photoFailure = ConvertHolderPhoto();
                     });
-                    if (!photoFailure.empty()) loop.PhotoNotConverted(FilledText(PT::RowHolder, {key}), photoFailure);
+                    if (photoFailure) {
+                        photoFailure->row = FilledText(PT::RowHolder, {key});
+                        loop.PhotoNotConverted(*photoFailure);
+                    }
                 },
                 [&] { return FilledText(PT::RowHolder, {keyOf()}); });
         },

@@ -193,11 +193,11 @@ std::string FolderOfPath(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-std::string TfrmMain::ConvertHolderPhoto() {
+std::optional<Failure> TfrmMain::ConvertHolderPhoto() {
     const std::string tempBitmap = strPhotoTempFolder + kTempBitmap;
     const std::string tempJpeg = strPhotoTempFolder + kTempJpeg;
     std::string ownFile;   // the holder's own photo: never deleted
-    std::string failure;   // the first step that failed, and why
+    std::optional<Failure> failure;   // the first step that failed, and why
 
     QImage surface;   // the picture of imgPhoto
     auto clearSurface = [&] {
@@ -211,15 +211,15 @@ std::string TfrmMain::ConvertHolderPhoto() {
     };
     // After a failure: the surface cleared and the temporary files deleted.
     auto cleanUp = [&](const std::string& where) {
-        const std::string reason = CurrentExceptionText();
+        const db::Reason reason = CurrentReason();
         std::string holder;
         try {
             holder = FilledText(PT::RowHolder, {TextValue(adqHolder.FieldByName("HolderNo"))}) + ": ";
         } catch (...) {
             // The line names the photo alone.
         }
-        LogSwallowed("HolderData", holder + "photo " + ownFile + ": " + where, reason);
-        if (failure.empty()) failure = FilledText(PT::PhotoReason, {ownFile, reason});
+        LogSwallowed("HolderData", holder + "photo " + ownFile + ": " + where, reason.Words());
+        if (!failure) failure = Failure{{}, ownFile, reason};
         clearSurface();
         if (strPhotoTempFolder.empty()) return;
         for (const std::string* path : {&strPhotoConvertPath, &strPhotoStorePath})

@@ -67,6 +67,7 @@ std::string TextOr(db::Query& query, const std::string& field) {
 bool LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
                const std::function<void()>& readRow, const std::function<std::string()>& rowName) {
     bool whole = true;
+    const std::string title = TableTitle(table).toStdString();
     try {
         loop.OpenLookup(query, WriteCursorStatement(table));
         for (; !query.Eof(); query.Next()) {
@@ -74,12 +75,12 @@ bool LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
                 readRow();
             } catch (...) {
                 whole = false;
-                loop.RowsFailed(table + ": " + rowName(), CurrentExceptionText(), 0);
+                loop.RowsFailed(FilledText(PT::TableAndReason, {title, rowName()}), CurrentReason(), 0);
             }
         }
     } catch (...) {
         whole = false;
-        loop.RowsFailed(table, CurrentExceptionText(), 0);
+        loop.RowsFailed(title, CurrentReason(), 0);
     }
     query.Close();
     return whole;
@@ -131,7 +132,7 @@ public:
             open_ = true;
         } catch (...) {
             open_ = false;
-            loop_.DaySkipped(day.ToIso(), CurrentExceptionText());
+            loop_.DaySkipped(day.ToIso(), CurrentReason());
         }
         return open_;
     }

@@ -32,7 +32,8 @@ void ConvertInstallationWideRows(TfrmMain& form, db::Query& cursor,
                 },
                 [&] {
                     return FilledText(PT::RowNumberedOfController,
-                                      {numbered.key, loop.Text(numbered.key), loop.Text("ControllerNo")});
+                                      {CaptionText(numbered.captionRow), loop.Text(numbered.key),
+                                       loop.Text("ControllerNo")});
                 });
         },
         {&form.adqDeviceUnit, &cursor, &form.adqMain});

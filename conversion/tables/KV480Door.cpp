@@ -114,7 +114,7 @@ void TfrmMain::ConvertKV480Door() {
                             // The door is abandoned (its pending change cancelled); the
                             // next door of the same controller goes on.
                             loop.RowsFailed(FilledText(PT::RowDoorOfController, {std::to_string(door), deviceNo}),
-                                            CurrentExceptionText());
+                                            CurrentReason());
                         }
                     }
                 },

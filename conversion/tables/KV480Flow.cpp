@@ -21,7 +21,7 @@ int WholeNumberOrZero(const std::string& text) {
 // only a whole number may.
 const std::string& SpliceableDeviceNo(const std::string& deviceNo) {
     if (SequenceNoText(deviceNo).empty())
-        throw db::DbError("controller number \"" + deviceNo + "\" is no whole number");
+        throw db::DbError(db::Reason(db::Fault::ControllerNoNotWhole).Value(deviceNo));
     return deviceNo;
 }
 

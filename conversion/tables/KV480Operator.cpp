@@ -69,7 +69,7 @@ void TfrmMain::ConvertKV480Operator() {
                             ConvertSlot(*this, loop, s);
                         } catch (...) {
                             loop.RowsFailed(FilledText(PT::RowSlotOfController, {std::to_string(s), controller}),
-                                            CurrentExceptionText());
+                                            CurrentReason());
                         }
                     }
                 },

@@ -13,8 +13,7 @@ std::string NumberedColumn(const std::string& stem, int number, const std::strin
 int ReadInt32(const db::Field& field) {
     const long long value = field.AsInteger();
     if (value < INT_MIN || value > INT_MAX)
-        throw db::DbError("field " + field.FieldName() + ": " + std::to_string(value) +
-                          " lies beyond a 32-bit integer");
+        throw db::DbError(db::Reason(db::Fault::BeyondInteger).Column(field.FieldName()).Value(std::to_string(value)));
     return static_cast<int>(value);
 }
 
@@ -98,7 +97,8 @@ void ConvertSetTable(TfrmMain& form, db::Query& cursor, const SetTable& table,
                 },
                 [&] {
                     return FilledText(PT::RowNumberedOfController,
-                                      {table.sourceSetNo, loop.Text(table.sourceSetNo), loop.Text("ControllerNo")});
+                                      {CaptionText(table.captionRow), loop.Text(table.sourceSetNo),
+                                       loop.Text("ControllerNo")});
                 });
         },
         {&form.adqDeviceUnit, &cursor, &form.adqMain});

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,7 +197,7 @@ public:
     // transaction with it (InTransaction then turns false). Begin raises
     // Cancelled when the handler gives up a wait for another program's lock
     // that it needs (nothing was done), DbError when it cannot be had.
-    virtual void BeginTransaction() { throw DbError("cannot open a transaction on " + Describe()); }
+    virtual void BeginTransaction() { throw DbError(Reason::Program("cannot open a transaction on " + Describe())); }
     // Raises RowsLostError or DbError when the work cannot be committed: it
     // is then rolled back.
     virtual void CommitTransaction() {}
@@ -213,8 +214,8 @@ public:
     // wait; the rows then stay safe beside the file.
     virtual void MakeFileComplete() {}
     // Why rows posted earlier were lost on this connection (RowsLostError);
-    // "" while every posted row is safe.
-    virtual std::string RowsLost() const { return {}; }
+    // none while every posted row is safe.
+    virtual std::optional<Reason> RowsLost() const { return {}; }
     // Another program held the database's lock longer than a write may wait
     // (the rows lost, if any, were lost for that reason).
     virtual bool LockedOut() const { return false; }

@@ -26,6 +26,7 @@ void Connection::Open() {
     std::unique_ptr<Backend> opened;
     RunWhileWaiting([&] { opened = OpenBackend(ConnectionString, RequireWritable); });
     backend_ = std::move(opened);
+    described_ = backend_->Describe();
     PassWhileWaiting();
 }
 
@@ -66,7 +67,8 @@ bool Connection::CallHandler() {
 
 void Connection::Close() {
     if (!backend_) return;
-    if (inHandler_) throw DbError("cannot close " + backend_->Describe() + " while a statement waits on it");
+    if (inHandler_)
+        throw DbError(Reason::Program("cannot close " + backend_->Describe() + " while a statement waits on it"));
     std::exception_ptr failure;
     for (Query* query : queries_) {
         try {
@@ -102,10 +104,10 @@ Connection::Transaction::~Transaction() {
 }
 
 void Connection::Transaction::Commit() {
-    if (ended_) throw DbError("the transaction has ended already");
+    if (ended_) throw DbError(Reason::Program("the transaction has ended already"));
     ended_ = true;
     if (connection_.backend_.get() != backend_)
-        throw DbError("the connection closed before its transaction was committed");
+        throw DbError(Reason::Program("the connection closed before its transaction was committed"));
     connection_.backend().CommitTransaction();
 }
 
@@ -133,9 +135,10 @@ void Connection::OpenIndexSchema(DataSet& into) {
 }
 
 Backend& Connection::backend() {
-    if (!backend_) throw DbError("the connection is not open");
+    if (!backend_) throw DbError(Reason::Program("the connection is not open"));
     // The backend is in the middle of a call that waits: nothing may use it meanwhile.
-    if (inHandler_) throw DbError("the connection to " + backend_->Describe() + " is busy with another statement");
+    if (inHandler_)
+        throw DbError(Reason::Program("the connection to " + backend_->Describe() + " is busy with another statement"));
     return *backend_;
 }
 

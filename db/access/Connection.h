@@ -34,14 +34,15 @@ public:
     // connection does nothing.
     void Close();
     bool Connected() const { return backend_ != nullptr; }
-    // Why rows posted on this connection were lost since it opened; "" while
-    // every posted row is safe (see RowsLostError).
-    std::string RowsLost() const { return backend_ ? backend_->RowsLost() : std::string(); }
+    // Why rows posted on this connection were lost since it opened; none
+    // while every posted row is safe (see RowsLostError).
+    std::optional<Reason> RowsLost() const { return backend_ ? backend_->RowsLost() : std::nullopt; }
     // Another program held the lock longer than a write may wait (see Backend::LockedOut).
     bool LockedOut() const { return backend_ && backend_->LockedOut(); }
     // The database as the connection's failures name it (its file, or the
-    // server and database); "" when closed.
-    std::string Describe() const { return backend_ ? backend_->Describe() : std::string(); }
+    // server and database); when closed, the one it reached when last open
+    // ("" before that), which a failure to open it again names.
+    std::string Describe() const { return backend_ ? backend_->Describe() : described_; }
 
     // Makes the database's file complete on its own while the connection
     // stays open (see Backend::MakeFileComplete); nothing when closed.
@@ -126,6 +127,7 @@ private:
     bool CallHandler();
 
     std::unique_ptr<Backend> backend_;
+    std::string described_;
     std::vector<Query*> queries_;   // closed when the connection closes
     WhileWaiting whileWaiting_;
     bool abandonable_ = false;

@@ -40,7 +40,7 @@ std::vector<ConnectionPair> ParseOleDb(const std::string& text) {
             // Only blanks may stand between two ";" (or after the last one).
             const size_t end = semicolon == std::string::npos ? n : semicolon;
             if (!TrimControls(text.substr(pos, end - pos)).empty())
-                throw DbError("malformed connection string: a part has no \"=\"");
+                throw DbError(Reason(Fault::MalformedConnectionString).Detail("a part has no \"=\""));
             pos = end + 1;
             continue;
         }
@@ -53,8 +53,8 @@ std::vector<ConnectionPair> ParseOleDb(const std::string& text) {
             size_t i = v + 1;
             for (;; ++i) {
                 if (i >= n)
-                    throw DbError("malformed connection string: the value of \"" + pair.key +
-                                  "\" has no closing quote");
+                    throw DbError(Reason(Fault::MalformedConnectionString)
+                                      .Detail("the value of \"" + pair.key + "\" has no closing quote"));
                 if (text[i] != quote) {
                     pair.value += text[i];
                 } else if (i + 1 < n && text[i + 1] == quote) {
@@ -67,8 +67,8 @@ std::vector<ConnectionPair> ParseOleDb(const std::string& text) {
             ++i;
             while (i < n && IsControlOrBlank(text[i])) ++i;
             if (i < n && text[i] != ';')
-                throw DbError("malformed connection string: text after the quoted value of \"" +
-                              pair.key + "\"");
+                throw DbError(Reason(Fault::MalformedConnectionString)
+                                  .Detail("text after the quoted value of \"" + pair.key + "\""));
             pos = i + 1;
         } else {
             const size_t end = text.find(';', v);

@@ -77,28 +77,11 @@ bool TextToBool(const std::string& raw, bool& out) {
     return false;
 }
 
-const char* ClassName(FieldType t) {
-    switch (t) {
-    case FieldType::SmallInt: return "small integer";
-    case FieldType::Integer: return "integer";
-    case FieldType::AutoInc: return "auto-increment";
-    case FieldType::Float: return "floating point";
-    case FieldType::DateTime: return "date/time";
-    case FieldType::Memo: return "memo";
-    case FieldType::Blob: return "blob";
-    case FieldType::Boolean: return "boolean";
-    case FieldType::String: return "string";
-    case FieldType::Other: break;
-    }
-    return "other";
-}
-
 // A day number as a date/time (DateTime::FromDayNumber); raises outside
 // the years 100 to 9999.
 DateTime FromDays(double days) {
     DateTime t;
-    if (!DateTime::FromDayNumber(days, t))
-        throw DbError("day number " + Variant(days).toString() + " is no date between the years 100 and 9999");
+    if (!DateTime::FromDayNumber(days, t)) throw DbError(Reason(Fault::DayOutOfRange).Value(Variant(days).toString()));
     return t;
 }
 
@@ -200,8 +183,8 @@ void IntegerRange(const ColumnInfo& c, std::int64_t& lo, std::int64_t& hi) {
 }
 
 // Raises when a date/time column of a server type cannot hold the value.
-template <typename Where>
-void CheckDateRange(const DateTime& d, const ColumnInfo& c, const Where& where) {
+template <typename Refusal>
+void CheckDateRange(const DateTime& d, const ColumnInfo& c, const Refusal& refusal) {
     DateTime lo, hi;
     const char* range = nullptr;
     if (c.typeName == "datetime") {
@@ -212,7 +195,7 @@ void CheckDateRange(const DateTime& d, const ColumnInfo& c, const Where& where) 
         range = "SMALLDATETIME column holds 1900-01-01 to 2079-06-06";
     }
     if (range && (d < lo || hi < d))
-        throw DbError("cannot store " + d.ToIso() + " in " + where() + ": a " + range);
+        throw DbError(refusal(Fault::DateOutOfRange).Value(d.ToIso()).Detail(range));
 }
 
 
@@ -255,7 +238,7 @@ long long Field::AsInteger() const {
     }
     case Variant::Kind::Blob: break;
     }
-    throw DbError("field " + FieldName() + ": \"" + v.toString().substr(0, 50) + "\" is not an integer");
+    throw DbError(Reason(Fault::NotOfType).Column(FieldName()).Value(v.toString().substr(0, 50)).Type(FieldType::Integer));
 }
 
 double Field::AsFloat() const {
@@ -273,7 +256,7 @@ double Field::AsFloat() const {
     }
     case Variant::Kind::Blob: break;
     }
-    throw DbError("field " + FieldName() + ": \"" + v.toString().substr(0, 50) + "\" is not a number");
+    throw DbError(Reason(Fault::NotOfType).Column(FieldName()).Value(v.toString().substr(0, 50)).Type(FieldType::Float));
 }
 
 DateTime Field::AsDateTime() const {
@@ -290,7 +273,7 @@ DateTime Field::AsDateTime() const {
     }
     default: break;
     }
-    throw DbError("field " + FieldName() + ": \"" + v.toString().substr(0, 50) + "\" is not a date/time");
+    throw DbError(Reason(Fault::NotOfType).Column(FieldName()).Value(v.toString().substr(0, 50)).Type(FieldType::DateTime));
 }
 
 bool Field::AsBoolean() const {
@@ -307,7 +290,7 @@ bool Field::AsBoolean() const {
     }
     default: break;
     }
-    throw DbError("field " + FieldName() + ": \"" + v.toString().substr(0, 50) + "\" is not a boolean");
+    throw DbError(Reason(Fault::NotOfType).Column(FieldName()).Value(v.toString().substr(0, 50)).Type(FieldType::Boolean));
 }
 
 void Field::SetAsString(const std::string& text) { SetValue(Variant(text)); }
@@ -320,9 +303,10 @@ void Field::Clear() { owner_->SetCurrent(index_, Variant()); }
 
 void Field::LoadFromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw DbError("field " + FieldName() + ": cannot read file " + path);
+    const auto unreadable = [&] { return DbError(Reason(Fault::FileUnreadable).Column(FieldName()).File(path)); };
+    if (!in) throw unreadable();
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw DbError("field " + FieldName() + ": cannot read file " + path);
+    if (in.bad()) throw unreadable();
     SetValue(Variant(Blob{std::move(bytes)}));
 }
 
@@ -453,8 +437,8 @@ void DataSet::Notify() {
 
 void DataSet::RefuseWhenForward(const char* what) const {
     if (forward_)
-        throw DbError(std::string(what) + ": " + (Describe().empty() ? std::string("the query") : Describe()) +
-                      " is read forward only");
+        throw DbError(Reason::Program(std::string(what) + ": " +
+                                      (Describe().empty() ? std::string("the query") : Describe()) + " is read forward only"));
 }
 
 void DataSet::First() {
@@ -520,14 +504,14 @@ void DataSet::MoveTo(int row) {
     RefuseWhenForward("MoveTo");
     CancelPending();
     if (row < 0 || row >= static_cast<int>(rows_.size()))
-        throw DbError("row " + std::to_string(row) + " is out of range");
+        throw DbError(Reason::Program("row " + std::to_string(row) + " is out of range"));
     current_ = row;
     eof_ = bof_ = false;
     Notify();
 }
 
 void DataSet::CheckActive() const {
-    if (!Active()) throw DbError("dataset is not open");
+    if (!Active()) throw DbError(Reason::Program("dataset is not open"));
 }
 
 // A change that was neither posted nor cancelled (its row failed half-way)
@@ -556,14 +540,14 @@ bool DataSet::Locate(const std::string& keyFields, const std::vector<std::string
         begin = end + 1;
         if (end == keyFields.size() && name.empty() && !columns.empty()) break;   // a closing ";"
         Field* field = FindField(name);
-        if (!field) throw DbError("Locate: no field \"" + name + "\"");
+        if (!field) throw DbError(Reason(Fault::NoSuchField).Column(name).Table(Describe()));
         columns.push_back(field->Index());
         list += std::to_string(field->Index()) + ";";
     }
     const std::vector<int>& used = index ? index->columns : columns;
     if (used.empty() || used.size() != values.size())
-        throw DbError("Locate: " + std::to_string(used.size()) + " fields but " +
-                      std::to_string(values.size()) + " values");
+        throw DbError(Reason::Program("Locate: " + std::to_string(used.size()) + " fields but " +
+                                      std::to_string(values.size()) + " values"));
 
     // Each value as its column stores it: "007" finds 7 in a numeric column,
     // "" finds NULL where an empty text stores NULL. A value that its
@@ -651,7 +635,7 @@ void DataSet::Edit() {
     CancelPending();
     RefuseWhenForward("Edit");
     if (current_ < 0 || current_ >= static_cast<int>(rows_.size()))
-        throw DbError("Edit: no current row");
+        throw DbError(Reason::Program("Edit: no current row"));
     buffer_ = rows_.Row(current_);
     // Large values not held are read only when a field asks for one: an
     // edit that sets them, or sets other fields, needs none of them.
@@ -719,7 +703,7 @@ void DataSet::Delete() {
     CheckActive();
     CancelPending();
     RefuseWhenForward("Delete");
-    if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) throw DbError("Delete: no current row");
+    if (current_ < 0 || current_ >= static_cast<int>(rows_.size())) throw DbError(Reason::Program("Delete: no current row"));
     ApplyDelete(current_, rows_.Row(current_));
     rows_.Erase(current_);
     if (!dropped_.empty()) dropped_.erase(dropped_.begin() + current_);
@@ -733,7 +717,7 @@ void DataSet::Delete() {
 
 Field& DataSet::FieldByName(const std::string& name) {
     Field* field = FindField(name);
-    if (!field) throw DbError("no field \"" + name + "\"" + (Describe().empty() ? "" : " in " + Describe()));
+    if (!field) throw DbError(Reason(Fault::NoSuchField).Column(name).Table(Describe()));
     return *field;
 }
 
@@ -743,7 +727,7 @@ Field* DataSet::FindField(const std::string& name) {
 }
 
 Field& DataSet::Fields(int index) {
-    if (index < 0 || index >= FieldCount()) throw DbError("no field at position " + std::to_string(index));
+    if (index < 0 || index >= FieldCount()) throw DbError(Reason::Program("no field at position " + std::to_string(index)));
     return *fields_[index];
 }
 
@@ -870,9 +854,9 @@ bool DataSet::DropLargeValues(int row, std::vector<Variant>& values) {
 }
 
 void DataSet::SetCurrent(int column, Variant value) {
-    if (column >= static_cast<int>(columns_.size())) throw DbError("the field is no longer in the dataset");
+    if (column >= static_cast<int>(columns_.size())) throw DbError(Reason::Program("the field is no longer in the dataset"));
     if (state_ != State::Edit && state_ != State::Insert)
-        throw DbError("field " + columns_[column].name + ": dataset is not in edit or insert mode");
+        throw DbError(Reason::Program("field " + columns_[column].name + ": dataset is not in edit or insert mode"));
     buffer_[column] = std::move(value);
     changed_[column] = true;
 }
@@ -888,7 +872,7 @@ Variant DataSet::Coerce(int column, Variant value) const {
     const Variant::Kind k = value.kind();
     if (k == Variant::Kind::Null) return value;
     // Built only for a message: a value is coerced on every row.
-    auto where = [&] { return "field " + c.name + (Describe().empty() ? "" : " of " + Describe()); };
+    auto refusal = [&](Fault fault) { return Reason(fault).Column(c.name).Table(Describe()); };
     auto shown = [&] {
         std::string text = value.kind() == Variant::Kind::Blob ? "(binary data)" : value.toString();
         if (text.size() > 50) {
@@ -899,7 +883,7 @@ Variant DataSet::Coerce(int column, Variant value) const {
         return text;
     };
     auto unfit = [&]() -> DbError {
-        return DbError("cannot store \"" + shown() + "\" in " + where() + " (" + ClassName(t) + ")");
+        return DbError(refusal(Fault::DoesNotFit).Value(shown()).Type(t));
     };
     // Blank text: nothing but control characters and spaces. Asked only
     // where a blank stores NULL (not for text columns: a value is coerced on
@@ -955,7 +939,7 @@ Variant DataSet::Coerce(int column, Variant value) const {
             break;
         default: throw unfit();
         }
-        CheckDateRange(d, c, where);
+        CheckDateRange(d, c, refusal);
         return d;
     }
     case FieldType::Boolean:
@@ -982,18 +966,14 @@ Variant DataSet::Coerce(int column, Variant value) const {
             // and its size counts bytes of that code page.
             const long bytes = EncodedLength(text, c.codePage);
             if (bytes < 0) {
-                throw DbError("cannot store \"" + shown() + "\" in " + where() + ": its code page " + c.codePage +
-                              " cannot hold every character of it (the column needs a Unicode type "
-                              "or another collation)");
+                throw DbError(refusal(Fault::CodePageCannotHold).Value(shown()).CodePage(c.codePage));
             }
             if (t == FieldType::String && c.size > 0 && bytes > c.size)
-                throw DbError(where() + " holds at most " + std::to_string(c.size) + " bytes (" + c.codePage +
-                              "); the text has " + std::to_string(bytes) + " bytes");
+                throw DbError(refusal(Fault::TooLongBytes).Limit(c.size).CodePage(c.codePage).Length(bytes));
             return value;
         }
         if (LongerThanColumn(text, c))
-            throw DbError(where() + " holds at most " + std::to_string(c.size) + " characters; the text has " +
-                          std::to_string(CharCount(text)) + " characters");
+            throw DbError(refusal(Fault::TooLong).Limit(c.size).Length(static_cast<long long>(CharCount(text))));
         return value;
     }
     case FieldType::Blob:

@@ -12,7 +12,7 @@
 namespace db {
 
 std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool writable) {
-    if (TrimControls(connectionString).empty()) throw DbError("cannot open database: the connection string is empty");
+    if (TrimControls(connectionString).empty()) throw DbError(Reason(Fault::NoConnectionString));
     // A server's answer and a Jet file's reader child are waited for on a
     // worker thread, so that the caller's handler keeps running meanwhile.
     // A plain ODBC string ("Driver=...;", ODBC syntax): only the tests build one.
@@ -23,22 +23,20 @@ std::unique_ptr<Backend> OpenBackend(const std::string& connectionString, bool w
     const std::string provider = AsciiLower(OleDbLookup(pairs, "Provider"));
     if (provider.rfind("sqloledb", 0) == 0) return WaitOnWorker(OpenOdbcBackend(connectionString));
     if (provider.rfind("microsoft.jet.oledb", 0) != 0)
-        throw DbError("cannot open database: unknown provider \"" + OleDbLookup(pairs, "Provider") + "\"");
+        throw DbError(Reason(Fault::UnknownProvider).Value(OleDbLookup(pairs, "Provider")));
 
     const std::string path = OleDbLookup(pairs, "Data Source");
-    if (path.empty()) throw DbError("cannot open database: no Data Source");
+    if (path.empty()) throw DbError(Reason(Fault::NoDataSource));
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) throw DbError("cannot open database " + path + ": file not found");
-    if (!S_ISREG(info.st_mode)) throw DbError("cannot open database " + path + ": not a file");
+    if (stat(path.c_str(), &info) != 0) throw DbError(Reason(Fault::NoSuchFile).Database(path));
+    if (!S_ISREG(info.st_mode)) throw DbError(Reason(Fault::NotAFile).Database(path));
     if (IsSqliteFile(path)) return OpenSqliteBackend(path, writable);
     if (IsJetFile(path)) {
         if (writable)
-            throw DbError("cannot open database " + path +
-                          " for writing: Jet (.mdb) files are read only here; the destination must be an "
-                          "SQLite database or SQL Server");
+            throw DbError(Reason(Fault::ReadOnlyKind).Database(path));
         return WaitOnWorker(OpenJetBackend(path, OleDbLookup(pairs, "Jet OLEDB:Database Password")));
     }
-    throw DbError("cannot open database " + path + ": file is not a database");
+    throw DbError(Reason(Fault::NotADatabase).Database(path));
 }
 
 }  // namespace db

@@ -117,7 +117,7 @@ void Query::SetConnectionString(const std::string& connectionString) {
 }
 
 Connection& Query::Target() {
-    if (!connection_) throw DbError("query has no connection");
+    if (!connection_) throw DbError(Reason::Program("query has no connection"));
     if (!connection_->Connected()) connection_->Open();
     return *connection_;
 }
@@ -190,7 +190,7 @@ void Query::Open() {
         }
         cursor = backend.OpenCursor("SELECT " + list + AfterSelectStar(sql), params_);
         if (cursor->Columns().size() != declared.size())
-            throw DbError("cannot open " + table_ + ": its columns are not those its declaration lists");
+            throw DbError(Reason(Fault::ColumnsNotDeclared).Table(table_));
     }
     if (!cursor) cursor = backend.OpenCursor(sql, params_);
     RowSet rows;
@@ -204,11 +204,9 @@ void Query::Open() {
             return AsciiLower(c.name) == AsciiLower(declared.name);
         });
         if (found == rows.columns.end())
-            throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
-                          declared.name + " not found");
+            throw DbError(Reason(Fault::DeclaredFieldMissing).Table(table_).Column(declared.name));
         if (found->type != declared.type && TypeFamily(found->type) != TypeFamily(declared.type))
-            throw DbError("cannot open " + (table_.empty() ? std::string("query") : table_) + ": field " +
-                          declared.name + " is of another type than declared");
+            throw DbError(Reason(Fault::DeclaredFieldOtherType).Table(table_).Column(declared.name));
     }
     keyColumns_ = KeyPositions(rows.columns, keys);
 
@@ -230,7 +228,7 @@ void Query::Open() {
         lazy = LargeColumns(rows.columns);
     if (std::any_of(sized.begin(), sized.end(),
                     [&](int c) { return std::find(lazy.begin(), lazy.end(), c) == lazy.end(); }))
-        throw DbError("cannot open " + table_ + ": a large value left out could not be read again");
+        throw DbError(Reason(Fault::LargeValueLost).Table(table_));
     std::vector<bool> dropped;
     RowStore held;
     std::vector<std::vector<Variant>> batch;
@@ -302,7 +300,7 @@ void Query::ReadLargeValues(int row, std::vector<Variant>& values) {
     RowSet stored =
         backend.SelectFor("SELECT " + list + " FROM " + backend.QuoteIdentifier(table_) + where, params, targets);
     if (stored.rows.size() != 1 || stored.rows[0].size() != lazyColumns_.size())
-        throw DbError("cannot read " + list + " of a row of " + table_ + ": the row was not found");
+        throw DbError(Reason(Fault::LargeValueRowGone).Column(list).Table(table_));
     for (size_t i = 0; i < lazyColumns_.size(); ++i) values[lazyColumns_[i]] = std::move(stored.rows[0][i]);
 }
 
@@ -350,7 +348,7 @@ void Query::Release() {
 }
 
 void Query::SetParameter(const std::string& name, const Variant& value) {
-    if (name.empty() || name == ":") throw DbError("a parameter needs a name");
+    if (name.empty() || name == ":") throw DbError(Reason::Program("a parameter needs a name"));
     const std::string key = AsciiLower(name[0] == ':' ? name.substr(1) : name);
     for (auto& p : params_) {
         if (AsciiLower(p.first) == key) {
@@ -379,10 +377,11 @@ void Query::DeclareField(const std::string& name, FieldType type, int size) {
 }
 
 Backend& Query::Writer() {
-    if (table_.empty()) throw DbError("cannot write: the query is not a SELECT * of one table");
-    if (!connection_ || !connection_->Connected()) throw DbError("cannot write " + table_ + ": not connected");
+    if (table_.empty()) throw DbError(Reason::Program("cannot write: the query is not a SELECT * of one table"));
+    if (!connection_ || !connection_->Connected())
+        throw DbError(Reason::Program("cannot write " + table_ + ": not connected"));
     Backend& backend = connection_->backend();
-    if (backend.ReadOnly()) throw DbError("cannot write " + table_ + ": the database is read only");
+    if (backend.ReadOnly()) throw DbError(Reason(Fault::ReadOnlyDatabase).Table(table_));
     return backend;
 }
 
@@ -466,8 +465,7 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
                                                                    readTargets, n, stored);
     if (!read) n = backend.ExecuteFor(update, params, targets);
     if (n != 1 && n != -1)
-        throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)" +
-                      (byValues ? ", or more than one row holds its values" : ""));
+        throw DbError(Reason(byValues ? Fault::UpdateRowAmbiguous : Fault::UpdateRowGone).Table(table_));
     // The row holds what the database stored.
     for (size_t c = 0; c < columns_.size(); ++c)
         if (changed[c]) backend.AsStored(columns_[c], values[c]);
@@ -618,10 +616,10 @@ void Query::ApplyDelete(int row, const std::vector<Variant>& values) {
     if ((keyColumns_.empty() && !byRowId_) || KeyMayFindOthers()) {
         const RowSet count = backend.SelectFor("SELECT COUNT(*) FROM " + table + where, params, targets);
         const std::string n = count.rows.empty() ? "0" : count.rows[0][0].toString();
-        if (n != "1") throw DbError("cannot delete from " + table_ + ": " + n + " rows hold the values of the row");
+        if (n != "1") throw DbError(Reason(Fault::RowsHoldValues).Table(table_).Value(n));
     }
     const long long n = backend.ExecuteFor("DELETE FROM " + table + where, params, targets);
-    if (n != 1 && n != -1) throw DbError("cannot delete from " + table_ + ": the row was not found");
+    if (n != 1 && n != -1) throw DbError(Reason(Fault::DeleteRowGone).Table(table_));
     if (byRowId_) rowIds_.erase(rowIds_.begin() + row);
 }
 

@@ -89,7 +89,7 @@ std::string WithoutTrailingBlanks(const std::string& text) {
 
 long EncodedLength(const std::string& utf8, const std::string& codePage) {
     iconv_t cd = iconv_open(codePage.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw DbError("code page " + codePage + " is not known here");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw DbError(Reason(Fault::CodePageUnknown).CodePage(codePage));
     std::vector<char> buffer(utf8.size() * 4 + 16);
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size();

@@ -7,29 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "db/access/Reason.h"
+
 namespace db {
-
-// Every failure inside the data-access layer. The message says what failed
-// and where (table, file or server); it never carries a password.
-class DbError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Rows that were posted, and counted as written, could not be made durable
-// (a commit that failed, a transaction the engine rolled back on a full disk
-// or an I/O error): they are lost, and the destination takes no more.
-class RowsLostError : public DbError {
-public:
-    explicit RowsLostError(const std::string& what, bool lockedOut = false)
-        : DbError(what), lockedOut_(lockedOut) {}
-    // They were lost because another program held the database's lock longer
-    // than a write may wait.
-    bool LockedOut() const { return lockedOut_; }
-
-private:
-    bool lockedOut_;
-};
 
 // The classes that column types fall into, whatever the database.
 enum class FieldType {

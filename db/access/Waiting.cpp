@@ -49,7 +49,7 @@ public:
              const std::string& what) {
         // A handler that calls the same backend again would hand a second
         // work while the first one runs.
-        if (running_) throw DbError(what + " is busy with another call");
+        if (running_) throw DbError(Reason::Program(what + " is busy with another call"));
         running_ = true;
         struct Done {
             bool& flag;
@@ -93,7 +93,7 @@ public:
         lock.unlock();
         if (handlerFailure) std::rethrow_exception(handlerFailure);
         if (failure) {
-            if (abandon && interrupt) throw Cancelled("the call on " + what + " was abandoned");
+            if (abandon && interrupt) throw Cancelled(Reason(Fault::Abandoned).Database(what));
             std::rethrow_exception(failure);
         }
     }
@@ -251,7 +251,7 @@ public:
             return true;
         });
     }
-    std::string RowsLost() const override { return inner_->RowsLost(); }
+    std::optional<Reason> RowsLost() const override { return inner_->RowsLost(); }
     bool LockedOut() const override { return inner_->LockedOut(); }
     std::string Describe() const override { return inner_->Describe(); }
     void SetWhileWaiting(std::function<bool()> handler) override { ticker_.Set(std::move(handler)); }

@@ -166,8 +166,9 @@ protected:
         interrupted_ = false;
         const std::string word = AsciiLower(FirstWord(sql));
         if (word != "select" && word != "with")
-            throw DbError("cannot change Jet file " + path_ + ": it is opened read only (" +
-                          (word.empty() ? std::string("statement") : FirstWord(sql)) + " refused)");
+            throw DbError(Reason(Fault::JetReadOnly)
+                              .Database(path_)
+                              .Detail(word.empty() ? std::string("statement") : FirstWord(sql)));
         for (const auto& name : NamesIn(sql)) {
             const std::string key = AsciiLower(name);
             for (std::size_t i = 0; i < byName_.size(); ++i)
@@ -178,7 +179,7 @@ protected:
         sqlite3_stmt* probe = nullptr;
         const int rc = sqlite3_prepare_v2(handle(), sql.c_str(), static_cast<int>(sql.size()), &probe, nullptr);
         sqlite3_finalize(probe);
-        if (rc == SQLITE_AUTH) throw DbError("cannot change Jet file " + path_ + ": it is opened read only");
+        if (rc == SQLITE_AUTH) throw DbError(Reason(Fault::JetReadOnly).Database(path_));
     }
 
 private:
@@ -202,8 +203,16 @@ private:
         if (sqlite3_exec(handle(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
             const std::string why = message ? message : "unknown error";
             sqlite3_free(message);
-            throw DbError("cannot load Jet table: " + why);
+            throw DbError(Reason(Fault::JetUnreadable).Database(path_).Detail("cannot load it: " + why));
         }
+    }
+
+    // A table that its private copy refused.
+    DbError Unloadable(const std::string& table) {
+        return DbError(Reason(Fault::JetUnreadable)
+                           .Database(path_)
+                           .Table(table)
+                           .Detail(std::string("cannot load it: ") + sqlite3_errmsg(handle())));
     }
 
     void Load(std::size_t index) {
@@ -228,15 +237,16 @@ private:
             Exec(create);
             sqlite3_stmt* raw = nullptr;
             if (sqlite3_prepare_v2(handle(), insert.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-                throw DbError("cannot load Jet table " + table.name + ": " + sqlite3_errmsg(handle()));
+                throw Unloadable(table.name);
             std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
             const std::size_t width = table.columns.size();
             jet::ReadRowsIsolated(path_, table.name, [&](std::vector<Variant>& row) {
-                if (interrupted_) throw Cancelled("the reading of table " + table.name + " of " + path_ + " was abandoned");
-                if (row.size() != width) throw DbError("cannot read table " + table.name + ": row of wrong width");
+                if (interrupted_) throw Cancelled(Reason(Fault::Abandoned).Database(path_).Table(table.name));
+                if (row.size() != width)
+                    throw DbError(Reason(Fault::JetUnreadable).Database(path_).Table(table.name).Detail("row of wrong width"));
                 for (std::size_t c = 0; c < width; ++c) Bind(raw, static_cast<int>(c + 1), row[c]);
                 if (sqlite3_step(raw) != SQLITE_DONE)
-                    throw DbError("cannot load Jet table " + table.name + ": " + sqlite3_errmsg(handle()));
+                    throw Unloadable(table.name);
                 sqlite3_reset(raw);
             });
             Exec("RELEASE jet_load");
@@ -288,7 +298,7 @@ bool IsJetFile(const std::string& path) {
 }
 
 std::unique_ptr<Backend> OpenJetBackend(const std::string& path, const std::string& password) {
-    if (!IsJetFile(path)) throw DbError("cannot open Jet file " + path + ": not a Jet 3 or Jet 4 database");
+    if (!IsJetFile(path)) throw DbError(Reason(Fault::NotADatabase).Database(path));
     return std::make_unique<JetBackend>(path, jet::ReadSchemaIsolated(path, password));
 }
 

@@ -89,13 +89,14 @@ public:
         case Variant::Kind::DateTime: return Variant(DateTime{I64()});
         case Variant::Kind::Blob: return Variant(Blob{Str()});
         }
-        throw DbError("bad value from the Jet reader");
+        throw DbError(Reason(Fault::JetUnreadable).Detail("bad value from the Jet reader"));
     }
     bool AtEnd() const { return p_ == end_; }
 
 private:
     const char* Take(std::size_t n) {
-        if (static_cast<std::size_t>(end_ - p_) < n) throw DbError("short message from the Jet reader");
+        if (static_cast<std::size_t>(end_ - p_) < n)
+            throw DbError(Reason(Fault::JetUnreadable).Detail("short message from the Jet reader"));
         const char* q = p_;
         p_ += n;
         return q;
@@ -205,17 +206,21 @@ long long NowMs() {
 }
 
 // Runs `work` in a child and hands each message to `receive`. Returns when
-// the child said it is done; raises DbError for everything else.
-void RunChild(const std::string& what, const std::function<void(Channel&)>& work,
+// the child said it is done; raises DbError for everything else, naming the
+// file at `path` and the table read (if any).
+void RunChild(const std::string& path, const std::string& table, const std::function<void(Channel&)>& work,
               const std::function<void(char, const char*, std::size_t)>& receive) {
+    const auto failed = [&](const std::string& detail) {
+        return DbError(Reason(Fault::JetUnreadable).Database(path).Table(table).Detail(detail));
+    };
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw DbError(what + ": cannot create a pipe: " + std::strerror(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw failed(std::string("cannot create a pipe: ") + std::strerror(errno));
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        throw DbError(what + ": cannot start the reader: " + std::strerror(err));
+        throw failed(std::string("cannot start the reader: ") + std::strerror(err));
     }
     if (pid == 0) {
         ::close(fds[0]);
@@ -232,10 +237,12 @@ void RunChild(const std::string& what, const std::function<void(Channel&)>& work
         try {
             work(channel);
             channel.Send(kDone, {});
+        } catch (const DbError& e) {
+            channel.Send(kError, e.Why().Encoded());
         } catch (const std::exception& e) {
-            channel.Send(kError, e.what());
+            channel.Send(kError, Reason::Outside(e.what()).Encoded());
         } catch (...) {
-            channel.Send(kError, "unknown failure");
+            channel.Send(kError, Reason::Outside("unknown failure").Encoded());
         }
         channel.Flush();
         _exit(0);
@@ -286,7 +293,7 @@ void RunChild(const std::string& what, const std::function<void(Channel&)>& work
         while (pending.size() - at >= 5) {
             Decoder head(pending.data() + at, 4);
             const std::uint32_t len = head.U32();
-            if (len == 0) throw DbError(what + ": garbled answer from the reader");
+            if (len == 0) throw failed("garbled answer from the reader");
             if (pending.size() - at - 4 < len) break;
             const char type = pending[at + 4];
             const char* body = pending.data() + at + 5;
@@ -303,12 +310,12 @@ void RunChild(const std::string& what, const std::function<void(Channel&)>& work
         pending.erase(0, at);
     }
     child.Reap(hung);
-    if (hung) throw DbError(what + ": the reader stopped answering (damaged file?)");
-    if (!error.empty()) throw DbError(error);
+    if (hung) throw failed("the reader stopped answering (damaged file?)");
+    if (!error.empty()) throw DbError(Reason::Decoded(error));
     if (WIFSIGNALED(child.status))
-        throw DbError(what + ": the file is damaged (the reader stopped on signal " +
-                      std::to_string(WTERMSIG(child.status)) + ")");
-    if (!done || !pending.empty()) throw DbError(what + ": the reader ended early (damaged file?)");
+        throw failed("the file is damaged (the reader stopped on signal " + std::to_string(WTERMSIG(child.status)) +
+                     ")");
+    if (!done || !pending.empty()) throw failed("the reader ended early (damaged file?)");
 }
 
 }  // namespace
@@ -319,15 +326,15 @@ int ReaderIdleSeconds() {
     return seconds > 0 ? seconds : 30;
 }
 
-void RunIsolated(const std::string& what, const std::function<void()>& work) {
+void RunIsolated(const std::string& path, const std::function<void()>& work) {
     RunChild(
-        what, [&](Channel&) { work(); }, [](char, const char*, std::size_t) {});
+        path, {}, [&](Channel&) { work(); }, [](char, const char*, std::size_t) {});
 }
 
 JetSchema ReadSchemaIsolated(const std::string& path, const std::string& password) {
     std::string bytes;
     RunChild(
-        "cannot read Jet file " + path,
+        path, {},
         [&](Channel& channel) {
             JetFile file(path);
             file.CheckPassword(password);
@@ -336,7 +343,7 @@ JetSchema ReadSchemaIsolated(const std::string& path, const std::string& passwor
         [&](char type, const char* body, std::size_t size) {
             if (type == kSchema) bytes.assign(body, size);
         });
-    if (bytes.empty()) throw DbError("cannot read Jet file " + path + ": no table list");
+    if (bytes.empty()) throw DbError(Reason(Fault::JetUnreadable).Database(path).Detail("no table list"));
     return DecodeSchema(bytes);
 }
 
@@ -344,7 +351,7 @@ void ReadRowsIsolated(const std::string& path, const std::string& table,
                       const std::function<void(std::vector<Variant>&)>& sink) {
     std::vector<Variant> row;
     RunChild(
-        "cannot read table " + table + " of Jet file " + path,
+        path, table,
         [&](Channel& channel) {
             JetFile file(path);
             Encoder e;
@@ -359,7 +366,8 @@ void ReadRowsIsolated(const std::string& path, const std::string& table,
             if (type != kRow) return;
             Decoder d(body, size);
             const std::uint32_t n = d.U32();
-            if (n > 4096) throw DbError("cannot read table " + table + ": garbled row from the reader");
+            if (n > 4096)
+                throw DbError(Reason(Fault::JetUnreadable).Database(path).Table(table).Detail("garbled row from the reader"));
             row.resize(n);
             for (auto& v : row) v = d.Value();
             sink(row);

@@ -28,9 +28,9 @@ JetSchema ReadSchemaIsolated(const std::string& path, const std::string& passwor
 void ReadRowsIsolated(const std::string& path, const std::string& table,
                       const std::function<void(std::vector<Variant>&)>& sink);
 
-// Runs `work` in a reader child and waits for it; raises DbError when it
-// throws, crashes, ends early or stays silent past the idle limit. The two
-// reads above are built the same way.
-void RunIsolated(const std::string& what, const std::function<void()>& work);
+// Runs `work` in a reader child and waits for it; raises DbError (naming the
+// file at `path`) when it throws, crashes, ends early or stays silent past
+// the idle limit. The two reads above are built the same way.
+void RunIsolated(const std::string& path, const std::function<void()>& work);
 
 }  // namespace db::jet

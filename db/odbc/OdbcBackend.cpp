@@ -44,6 +44,14 @@ std::string FirstSqlState(SQLSMALLINT type, SQLHANDLE handle) {
     return state;
 }
 
+bool HasServerError(SQLSMALLINT type, SQLHANDLE handle, SQLINTEGER number) {
+    std::string state, message;
+    SQLINTEGER native = 0;
+    for (SQLSMALLINT i = 1; SQL_SUCCEEDED(DiagRec(type, handle, i, state, message, &native)); ++i)
+        if (native == number) return true;
+    return false;
+}
+
 }  // namespace odbc
 
 namespace {
@@ -184,8 +192,7 @@ std::string FreeTdsValue(const std::string& value, const char* what) {
     const bool blankAtAnEnd = TrimControls(value).size() != value.size();
     if (value.find(';') == std::string::npos && value.rfind('{', 0) != 0 && !blankAtAnEnd) return value;
     if (value.find("};") != std::string::npos)
-        throw DbError(std::string("cannot connect to SQL Server: the ") + what +
-                      " holds \"};\", which the FreeTDS driver cannot receive");
+        throw DbError(Reason(Fault::UnsendableSetting).Detail(what));
     return "{" + value + "}";
 }
 
@@ -201,7 +208,7 @@ std::string BuildOdbcString(const SqlServerSettings& s, const std::string& drive
     if (s.integrated)
         out += "Trusted_Connection=Yes;";
     else if (s.user.empty())   // FreeTDS would try the Kerberos login instead
-        throw DbError("cannot connect to SQL Server: no login name");
+        throw DbError(Reason(Fault::NoLoginName));
     else
         out += "UID=" + FreeTdsValue(s.user, "login name") + ";PWD=" + FreeTdsValue(s.password, "password") +
                ";";
@@ -688,8 +695,7 @@ public:
             } catch (const Cancelled&) {
                 throw;
             } catch (const DbError& e) {
-                throw DbError("cannot read what the catalogue declares of the columns of " + table + ": " +
-                              e.what());
+                throw DbError(Reason(Fault::CatalogueUnread).Table(table).Cause(e.Why()));
             }
             found = declarations_.emplace(key, std::move(declared)).first;
         }
@@ -766,13 +772,13 @@ public:
     // The caller's transaction, in statements of its own, as the engine
     // takes them (the driver keeps auto-commit on).
     void BeginTransaction() override {
-        if (inTransaction_) throw DbError(description_ + ": a transaction is open already");
+        if (inTransaction_) throw DbError(Reason::Program(description_ + ": a transaction is open already"));
         ExecuteOne("BEGIN TRANSACTION", {}, {});
         inTransaction_ = true;
     }
     void CommitTransaction() override {
         if (!std::exchange(inTransaction_, false))
-            throw DbError(description_ + ": the transaction was rolled back by the server before its end");
+            throw DbError(Reason(Fault::TransactionRolledBack).Database(description_));
         try {
             ExecuteOne("COMMIT TRANSACTION", {}, {});
         } catch (const DbError&) {
@@ -814,7 +820,7 @@ private:
         Transaction& operator=(const Transaction&) = delete;
         void Commit() {
             if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT)))
-                throw DbError(odbc::Diagnostics(SQL_HANDLE_DBC, dbc_));
+                throw DbError(Reason(Fault::ServerRefused).Detail("commit").Message(odbc::Diagnostics(SQL_HANDLE_DBC, dbc_)));
             done_ = true;
         }
 
@@ -860,11 +866,12 @@ private:
     }
 
     [[noreturn]] void Fail(const std::string& what, SQLSMALLINT type, SQLHANDLE handle) const {
-        std::string reason = odbc::Diagnostics(type, handle);
-        if (odbc::FirstSqlState(type, handle) == "HYT00")
-            reason = "no answer from the server within " + std::to_string(commandTimeout_) +
-                     " s (Command Timeout), the statement was cancelled: " + reason;
-        throw DbError(Scrub(description_ + ": " + what + ": " + reason));
+        const bool timedOut = odbc::FirstSqlState(type, handle) == "HYT00";
+        throw DbError(Reason(timedOut ? Fault::ServerNoAnswer : Fault::ServerRefused)
+                          .Database(Scrub(description_))
+                          .Detail(Scrub(what))
+                          .Message(Scrub(odbc::Diagnostics(type, handle)))
+                          .Limit(commandTimeout_));
     }
 
     std::string Scrub(const std::string& text) const { return Replace(text, secret_, "***"); }
@@ -912,7 +919,11 @@ private:
                 std::vector<std::vector<Variant>>().swap(held_);
                 next_ = 0;
             }
-            if (n == 0 && !failure_.empty()) throw DbError(std::exchange(failure_, {}));
+            if (n == 0 && failure_) {
+                const Reason failure = *failure_;
+                failure_.reset();
+                throw DbError(failure);
+            }
             if (!stmt_) return n > 0;
             owner_.latest_ = stmt_->get();
             try {
@@ -937,7 +948,7 @@ private:
                 for (std::vector<Variant> row; stmt_ && owner_.FetchRow(*stmt_, sql_, columns_, types_, row);)
                     held_.push_back(std::move(row));
             } catch (const DbError& e) {
-                failure_ = e.what();
+                failure_ = e.Why();
             }
             Finish();
         }
@@ -955,7 +966,7 @@ private:
         std::vector<SQLSMALLINT> types_;
         std::vector<std::vector<Variant>> held_;   // rows fetched for another statement's sake
         size_t next_ = 0;
-        std::string failure_;
+        std::optional<Reason> failure_;
     };
 
     Statement NewStatement() {
@@ -1330,6 +1341,9 @@ private:
     std::string databaseCodePage_;   // of the database's collation, as "CP1252"; "" while unknown
 };
 
+// SQL Server's error of a login it refused (user name or password).
+constexpr SQLINTEGER kLoginFailed = 18456;
+
 // Connects with one ODBC string; on failure the SQLSTATE and the diagnostic.
 struct Attempt {
     EnvHandle env;
@@ -1337,6 +1351,7 @@ struct Attempt {
     bool ok = false;
     std::string state;
     std::string diagnostic;
+    bool loginRefused = false;
 };
 
 Attempt Connect(const std::string& odbcString, int loginTimeout) {
@@ -1360,6 +1375,7 @@ Attempt Connect(const std::string& odbcString, int loginTimeout) {
     if (!SQL_SUCCEEDED(r)) {
         a.state = odbc::FirstSqlState(SQL_HANDLE_DBC, dbc);
         a.diagnostic = odbc::Diagnostics(SQL_HANDLE_DBC, dbc);
+        a.loginRefused = odbc::HasServerError(SQL_HANDLE_DBC, dbc, kLoginFailed);
         return a;
     }
     a.dbc.SetConnected();
@@ -1403,8 +1419,9 @@ std::unique_ptr<Backend> OpenOdbcBackend(const std::string& connectionString) {
         if (!library.empty()) a = Connect(BuildOdbcString(s, library), s.loginTimeout);
     }
     if (!a.ok) {
-        std::string message = "cannot connect to " + description + ": " + a.diagnostic;
-        throw DbError(Replace(message, s.password, "***"));
+        throw DbError(Reason(a.loginRefused ? Fault::LoginRefused : Fault::ConnectFailed)
+                          .Database(Replace(description, s.password, "***"))
+                          .Message(Replace(a.diagnostic, s.password, "***")));
     }
     return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, s.password,
                                          s.commandTimeout);
@@ -1415,7 +1432,9 @@ std::unique_ptr<Backend> OpenOdbcBackendRaw(const std::string& odbcConnectionStr
     const std::string description = "ODBC " + MaskPasswords(odbcConnectionString);
     Attempt a = Connect(odbcConnectionString, 15);
     if (!a.ok)
-        throw DbError(Replace("cannot connect to " + description + ": " + a.diagnostic, password, "***"));
+        throw DbError(Reason(a.loginRefused ? Fault::LoginRefused : Fault::ConnectFailed)
+                          .Database(Replace(description, password, "***"))
+                          .Message(Replace(a.diagnostic, password, "***")));
     return std::make_unique<OdbcBackend>(std::move(a.env), std::move(a.dbc), description, password,
                                          SqlServerSettings{}.commandTimeout);
 }

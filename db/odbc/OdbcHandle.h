@@ -79,5 +79,7 @@ private:
 std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle);
 // The SQLSTATE of the first diagnostic record; "" when none.
 std::string FirstSqlState(SQLSMALLINT type, SQLHANDLE handle);
+// One of the diagnostic records carries the server's error `number`.
+bool HasServerError(SQLSMALLINT type, SQLHANDLE handle, SQLINTEGER number);
 
 }  // namespace db::odbc

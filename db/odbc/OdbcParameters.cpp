@@ -79,7 +79,7 @@ BoundStatement BindParameters(const std::string& sql, const Params& params,
         if (c == '?') {
             while (nextUnnamed < params.size() && !params[nextUnnamed].first.empty()) ++nextUnnamed;
             if (nextUnnamed >= params.size())
-                throw DbError("statement has more \"?\" markers than values: " + sql);
+                throw DbError(Reason::Program("statement has more \"?\" markers than values: " + sql));
             place(nextUnnamed++);
             ++i;
             continue;
@@ -97,7 +97,8 @@ BoundStatement BindParameters(const std::string& sql, const Params& params,
                     break;
                 }
             }
-            if (entry == params.size()) throw DbError("no value for parameter :" + sql.substr(i + 1, j - i - 1));
+            if (entry == params.size())
+                throw DbError(Reason::Program("no value for parameter :" + sql.substr(i + 1, j - i - 1)));
             place(entry);
             i = j;
             continue;

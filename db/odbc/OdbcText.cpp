@@ -97,13 +97,14 @@ SQLRETURN PrimaryKeys(SQLHSTMT stmt, const std::string& table) {
 }
 
 SQLRETURN DiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, std::string& state,
-                  std::string& message) {
+                  std::string& message, SQLINTEGER* native) {
     SQLWCHAR sqlState[6] = {};
     SQLWCHAR text[1024] = {};
-    SQLINTEGER native = 0;
+    SQLINTEGER number = 0;
     SQLSMALLINT length = 0;
-    const SQLRETURN r = SQLGetDiagRecW(type, handle, record, sqlState, &native, text, 1024, &length);
+    const SQLRETURN r = SQLGetDiagRecW(type, handle, record, sqlState, &number, text, 1024, &length);
     if (!SQL_SUCCEEDED(r)) return r;
+    if (native) *native = number;
     state = Narrow(sqlState, 5);
     message = Narrow(text, std::min<size_t>(std::max<SQLSMALLINT>(length, 0), 1023));
     return r;

@@ -29,8 +29,9 @@ SQLRETURN Tables(SQLHSTMT stmt, const std::string& tableTypes);
 // An empty schema is passed as absent.
 SQLRETURN Statistics(SQLHSTMT stmt, const std::string& schema, const std::string& table);
 SQLRETURN PrimaryKeys(SQLHSTMT stmt, const std::string& table);
-// Diagnostic record `record` (from 1) of a handle.
+// Diagnostic record `record` (from 1) of a handle; the server's own error
+// number into `native` when given.
 SQLRETURN DiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, std::string& state,
-                  std::string& message);
+                  std::string& message, SQLINTEGER* native = nullptr);
 
 }  // namespace db::odbc

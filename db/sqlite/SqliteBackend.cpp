@@ -167,7 +167,7 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
         const std::string reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DbError("cannot open database " + path + ": " + reason);
+        throw DbError(Reason(Fault::CannotOpen).Database(path).Message(reason));
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -186,13 +186,13 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
         sqlite3_free(err);
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DbError("cannot open database " + path + ": " + reason);
+        throw DbError(Reason(Fault::CannotOpen).Database(path).Message(reason));
     }
     if (writable_ && sqlite3_db_readonly(db_, "main") == 1) {
         // SQLite falls back to reading a file it may not write.
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DbError("cannot open database " + path + " for writing: the file is read only");
+        throw DbError(Reason(Fault::FileReadOnly).Database(path));
     }
     if (writable_ && !memory) {
         // Every statement commits on its own (autocommit); WAL with NORMAL sync
@@ -210,7 +210,7 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
         if (!failed.empty()) {
             sqlite3_close(db_);
             db_ = nullptr;
-            throw DbError("cannot open database " + path + " for writing: " + failed);
+            throw DbError(Reason(Fault::CannotOpenForWriting).Database(path).Message(failed));
         }
     }
     if (const char* set = std::getenv("V2M_SQLITE_LOCK_WAIT_MS")) {
@@ -307,36 +307,27 @@ bool SqliteBackend::WaitForLock(int count) {
     return true;
 }
 
-namespace {
-
-std::string WaitText(std::chrono::milliseconds wait) {
-    if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
-    return std::to_string(wait.count()) + " ms";
-}
-
-}  // namespace
-
 void SqliteBackend::LockFailure(const std::string& what, const std::string& sql) {
     if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_BUSY) return;
     const GaveUp why = std::exchange(gaveUp_, GaveUp::No);
     if (why == GaveUp::No) return;
     if (why == GaveUp::Cancelled)
-        throw Cancelled(what + " on " + path_ + ": the wait for another program's lock was given up [" +
-                        Shorten(sql) + "]");
-    const std::string locked = path_ + " is locked by another program (waited " + WaitText(lockWait_) + ")";
-    if (!writable_) throw DbError("the database " + locked + " [" + Shorten(sql) + "]");
+        throw Cancelled(Reason(Fault::WaitGivenUp).Detail(what).Database(path_).Statement(Shorten(sql)));
+    if (!writable_)
+        throw DbError(Reason(Fault::LockedOutReading).Database(path_).Wait(lockWait_.count()).Statement(Shorten(sql)));
     // The new database is held by another program: every later statement
     // that needs the lock would wait as long again.
     lockedOut_ = true;
-    LoseRows("the new database " + locked);
+    LoseRows(Reason(Fault::LockedOut).Database(path_).Wait(lockWait_.count()));
 }
 
 void SqliteBackend::Fail(const std::string& what, const std::string& sql) {
     LockFailure(what, sql);
-    std::string message = what + " on " + path_ + ": " + sqlite3_errmsg(db_);
-    if (!sql.empty()) message += " [" + Shorten(sql) + "]";
-    if (sqlite3_errcode(db_) == SQLITE_INTERRUPT) throw Cancelled(message);
-    throw DbError(message);
+    Reason why(Fault::EngineRefused);
+    why.Detail(what).Database(path_).Message(sqlite3_errmsg(db_));
+    if (!sql.empty()) why.Statement(Shorten(sql));
+    if (sqlite3_errcode(db_) == SQLITE_INTERRUPT) throw Cancelled(why);
+    throw DbError(why);
 }
 
 void SqliteBackend::SetWhileWaiting(std::function<bool()> handler) {
@@ -717,7 +708,7 @@ long long SqliteBackend::Execute(const std::string& sql, const Params& params) {
             inBatch_ = false;
             held_ = false;
             if (batchStatements_ > 0)
-                LoseRows(std::string(e.what()) + "; the rows written since the last commit were rolled back");
+                LoseRows(Reason(Fault::RolledBack).Cause(e.Why()));
         }
         throw;
     }
@@ -868,7 +859,7 @@ void SqliteBackend::Commit() {
 }
 
 void SqliteBackend::BeginTransaction() {
-    if (held_) throw DbError("a transaction is open already on " + path_);
+    if (held_) throw DbError(Reason::Program("a transaction is open already on " + path_));
     Commit();
     ticker_.Start();
     mayAbandon_ = false;
@@ -883,10 +874,10 @@ void SqliteBackend::BeginTransaction() {
 }
 
 void SqliteBackend::CommitTransaction() {
-    if (!std::exchange(held_, false)) throw DbError("no transaction is open on " + path_);
+    if (!std::exchange(held_, false)) throw DbError(Reason::Program("no transaction is open on " + path_));
     if (!inBatch_ || sqlite3_get_autocommit(db_)) {
         inBatch_ = false;
-        throw DbError("the transaction on " + path_ + " was rolled back before its end");
+        throw DbError(Reason(Fault::TransactionRolledBack).Database(path_));
     }
     Commit();
 }
@@ -972,8 +963,7 @@ void SqliteBackend::MakeFileComplete() {
     // Copied whole, and kept in WAL mode by another program that has the
     // file open: the file alone holds every row.
     if (copied) return;
-    throw DbError("cannot copy the write-ahead log of " + path_ + " into the file: " + reason +
-                  " (another program is reading it); its rows are safe in the log beside it");
+    throw DbError(Reason(Fault::LogNotCopied).Database(path_).Message(reason));
 }
 
 void SqliteBackend::CommitBatch() {
@@ -1004,19 +994,17 @@ void SqliteBackend::CommitBatch() {
         const bool locked = (rc & 0xFF) == SQLITE_BUSY && gaveUp_ == GaveUp::TimedOut;
         const std::string reason = sqlite3_errmsg(db_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        const std::string lost = "; the rows written since the last commit were rolled back";
         if (locked) {
             lockedOut_ = true;
-            LoseRows("the new database " + path_ + " is locked by another program (a commit waited " +
-                     WaitText(lockWait_) + ")" + lost);
+            LoseRows(Reason(Fault::LockedOutCommit).Database(path_).Wait(lockWait_.count()));
         }
-        LoseRows("cannot commit on " + path_ + ": " + reason + lost);
+        LoseRows(Reason(Fault::CommitFailed).Database(path_).Message(reason));
     }
 }
 
-void SqliteBackend::LoseRows(const std::string& message) {
-    if (rowsLost_.empty()) rowsLost_ = message;
-    throw RowsLostError(message, lockedOut_);
+void SqliteBackend::LoseRows(const Reason& why) {
+    if (!rowsLost_) rowsLost_ = why;
+    throw RowsLostError(why, lockedOut_);
 }
 
 std::unique_ptr<Backend> OpenSqliteBackend(const std::string& path, bool writable) {

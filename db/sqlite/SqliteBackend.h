@@ -74,7 +74,7 @@ public:
     // write goes through the rollback journal, synced whole.
     void MakeFileComplete() override;
     static constexpr int kCompleteWaitMs = 2000;
-    std::string RowsLost() const override { return rowsLost_; }
+    std::optional<Reason> RowsLost() const override { return rowsLost_; }
     bool LockedOut() const override { return lockedOut_; }
     std::string Describe() const override { return path_; }
     // The handler runs from SQLite's progress callback on the calling thread;
@@ -174,8 +174,8 @@ private:
     std::chrono::steady_clock::time_point batchStart_;
     int batchStatements_ = 0;
     long long batchChanges_ = 0;   // the connection's total of changed rows when the batch began
-    std::string rowsLost_;    // why posted rows were lost, once they were
-    [[noreturn]] void LoseRows(const std::string& message);
+    std::optional<Reason> rowsLost_;   // why posted rows were lost, once they were
+    [[noreturn]] void LoseRows(const Reason& why);
     static constexpr size_t kCachedStatements = 64;
     struct CachedStmt {
         Stmt stmt;

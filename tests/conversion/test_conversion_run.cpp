@@ -219,10 +219,10 @@ TEST_F(ConversionRun, AFailureOutsideTheConvertersEndsTheRunWithABoxNamingTheSte
         const char* text;
     } cases[] = {
         {0, "Run stopped",
-         "The run was stopped: opening the new database again failed.\nReason: cannot open database MARDON.mdb: "
-         "file not found\n\nWhat was converted before stays in the new database.\n\nThe log of this run: "},
+         "The run was stopped: opening the new database again failed.\nReason: new database (MARDON-4C): no such "
+         "file\n\nWhat was converted before stays in the new database.\n\nThe log of this run: "},
         {2, "转换已中止",
-         "转换已中止：重新开启新资料库失败。\n原因：cannot open database MARDON.mdb: file not found\n\n"
+         "转换已中止：重新开启新资料库失败。\n原因：新资料库（MARDON-4C）：档案不存在\n\n"
          "之前已转换的资料仍保留在新资料库中。\n\n本次转换的记录档："},
     };
     folder.CreateTemplate();
@@ -425,13 +425,74 @@ TEST_F(ConversionRun, ANewDatabaseLockedByAnotherProgramStopsTheRunWithABox) {
     EXPECT_TRUE(text.startsWith("The new database is locked by another program; the run was stopped.\n\n"
                                 "HolderData: "))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("the new database")) << text.toStdString();
+    EXPECT_TRUE(text.contains("HolderData: new database (MARDON-4C): locked by another program (waited 300 ms)"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("Close the other program, then convert again.")) << text.toStdString();
     EXPECT_TRUE(text.contains("The log of this run: ")) << text.toStdString();
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
     EXPECT_EQ(Count("HolderData"), "0");
+}
+
+// The box of a run stopped by lost rows says in the Chinese windows what
+// lost them in the window's words: a new database that filled up, a commit
+// that failed, another program's lock; only the engine's message stays as it
+// came.
+TEST_F(ConversionRun, LostRowsAreSaidInTheWindowsLanguage) {
+    ScopedEnv wait("V2M_SQLITE_LOCK_WAIT_MS", "300");
+    enum class Cause { FillsUp, CommitFails, Locked };
+    const struct {
+        const char* name;
+        Cause cause;
+        const char* traditional;   // the start of the box's reason line in a traditional window
+        const char* simplified;    // a part of it in a simplified window
+    } cases[] = {
+        {"fills up", Cause::FillsUp,
+         u8"員工 (HolderData)：新資料庫（MARDON-4C）：database or disk is full；上次提交後寫入的資料已復原",
+         u8"（MARDON-4C）：database or disk is full；上次提交后写入的资料已复原"},
+        {"commit fails", Cause::CommitFails, u8"員工 (HolderData)：新資料庫（MARDON-4C）：無法提交：",
+         u8"（MARDON-4C）：无法提交："},
+        {"locked", Cause::Locked, u8"員工 (HolderData)：新資料庫（MARDON-4C）：被其他程式鎖定（已等候 300 毫秒）",
+         u8"（MARDON-4C）：被其他程式锁定（已等候 300 毫秒）"},
+    };
+    // The program's English that the log alone has.
+    const char* const english[] = {"cannot", "commit", "rolled back", "statement", "locked", "waited", "[INSERT"};
+    for (const auto& c : cases) {
+        for (int language : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + (language == 1 ? ", traditional" : ", simplified"));
+            FixtureFolder run;
+            oldPath = run.CreateOld(std::string(kOldRows) + kManyHolders);
+            newPath = run.CreateNew();
+            fixtures::PointWindowAt(window, oldPath, newPath);
+            fixtures::TickOnly(window, {"DepartmentData", "HolderData"});
+            boxes.boxes.clear();
+            if (language == 1) window.btnBIG5Click();
+            if (language == 2) window.btnGBClick();
+            if (c.cause == Cause::FillsUp) {
+                PageLimit full(newPath, std::stoi(QueryValue(newPath, "PRAGMA page_count")) + 10);
+                Convert();
+            } else if (c.cause == Cause::CommitFails) {
+                FileSizeLimit full(static_cast<rlim_t>(std::filesystem::file_size(newPath) + 64 * 1024));
+                Convert();
+            } else {
+                OtherProgram other(newPath);
+                WhenReady lock([&] { return Count("DepartmentData") == "3" && other.Lock(); }, [] {});
+                Convert();
+            }
+            window.btnEngClick();
+
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            const std::string text = boxes.boxes[0].text.toStdString();
+            const std::size_t start = text.find("\n\n") + 2;
+            const std::string line = text.substr(start, text.find('\n', start) - start);
+            if (language == 1)
+                EXPECT_EQ(line.rfind(c.traditional, 0), 0u) << text;
+            else
+                EXPECT_NE(line.find(c.simplified), std::string::npos) << text;
+            for (const char* word : english) EXPECT_EQ(line.find(word), std::string::npos) << word << ": " << text;
+        }
+    }
 }
 
 // Cancel pressed while a write waits for the lock ends the wait at once:

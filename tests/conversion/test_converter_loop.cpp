@@ -167,7 +167,8 @@ TEST_F(ConverterLoopRun, FailedRowIsCountedAndDoesNotBlockTheNext) {
     const TableAccount& account = window.Accounts[0];
     EXPECT_EQ(AccountLine(account),
               "4 rows read from the old database: 2 written (1 appended, 1 updated), 0 passed over, 2 not converted");
-    EXPECT_EQ(account.firstReason.rfind("department B: ", 0), 0u) << account.firstReason;
+    ASSERT_TRUE(account.firstReason);
+    EXPECT_EQ(account.firstReason->row, "department B");
     // The closes of the converter's list ran.
     EXPECT_FALSE(window.adqDepartment.Active());
     EXPECT_FALSE(window.adqMain.Active());

@@ -2,7 +2,10 @@
 // row over are counted by name in the table's unit, the counts add up to
 // what was read, photos that could not be converted are named in the last
 // box, and what a failed row kept out of later tables is named beside it.
+#include <algorithm>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <QFile>
 #include <QToolButton>
@@ -181,7 +184,7 @@ TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {
     fixtures::PointWindowAt(window, oldPath, newPath);
     fixtures::TickOnly(window, {"HolderData"});
     window.btnExchang->click();
-    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：員工 0042: 相片 face.jpg："
+    EXPECT_EQ(BoxText().rfind("未轉換的資料：\n\n員工 (HolderData)：1 張相片未轉換；第一筆：員工 0042：相片 face.jpg："
                               "無法讀取圖片 face.jpg\n\n",
                               0),
               0u)
@@ -214,18 +217,21 @@ TEST_F(RunAccount, WhatAFailedRowKeptOutIsNamedBesideIt) {
               "Timer: controller not in the new database: 2");
 }
 
-// The first reason of a table, in English and in a Chinese window: the row as
-// the operator knows it, the database that refused it, a text too long said
-// as its field and length, a photo's reason; the engine's message as it is.
+// The first reason of a table in each window: the row as the operator knows
+// it (by its caption and number, never a column's name), followed by the
+// window's colon, the database that refused it, the data layer's refusal in
+// the window's words; the engine's message as it is.
 struct ReasonCase {
     const char* name;
     std::string oldSql;        // "PHOTO" stands for the path of a text file named face.jpg
     std::string newSql;
     std::string templateSql;
     std::string table;         // the one table ticked; none for the schema step alone
-    int language;              // the Chinese window: 1 traditional, 2 simplified
     std::string english;       // the table's first line in the box
-    std::string chinese;
+    std::string traditional;
+    // What the Chinese lines may show in Latin letters: names of tables and
+    // fields, values, the engine's message.
+    std::vector<std::string> values;
 };
 
 class Reasons : public RunAccount, public ::testing::WithParamInterface<ReasonCase> {
@@ -258,11 +264,34 @@ protected:
         if (start == std::string::npos) return text;
         return text.substr(start + 2, text.find('\n', start + 2) - start - 2);
     }
+    // The line without the values it may show in Latin letters.
+    std::string WithoutValues(std::string line) const {
+        std::vector<std::string> values = GetParam().values;
+        values.push_back("MARDON-4C");
+        // The longer first: a value may hold a shorter one.
+        std::sort(values.begin(), values.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        for (const std::string& value : values)
+            for (std::size_t at = line.find(value); at != std::string::npos; at = line.find(value))
+                line.erase(at, value.size());
+        return line;
+    }
 };
 
 TEST_P(Reasons, AreSaidInTheWindowsLanguage) {
     EXPECT_EQ(FirstLine(0), GetParam().english);
-    EXPECT_EQ(FirstLine(GetParam().language), GetParam().chinese);
+    const std::string traditional = FirstLine(1);
+    EXPECT_EQ(traditional, GetParam().traditional);
+    const std::string simplified = FirstLine(2);
+    EXPECT_FALSE(simplified.empty());
+    for (const std::string& line : {traditional, simplified}) {
+        EXPECT_FALSE(std::regex_search(WithoutValues(line), std::regex("[A-Za-z]"))) << line;
+        EXPECT_EQ(WithoutValues(line).find(':'), std::string::npos) << "the window's colon after the row: " << line;
+    }
+}
+
+// A trigger of the new database that refuses the rows of `table`.
+std::string Refusing(const std::string& table) {
+    return "CREATE TRIGGER SiteRule BEFORE INSERT ON " + table + " BEGIN SELECT RAISE(ABORT, 'refused by site rule'); END;";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,57 +299,60 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReasonCase{"HoldersPhoto",
                    "INSERT INTO HolderData (HolderNo, HolderName, PhotoFileName) VALUES ('0042', 'Ann', 'PHOTO');",
-                   "", "", "HolderData", 2,
+                   "", "", "HolderData",
                    "HolderData: 1 photo not converted; first: holder 0042: photo face.jpg: cannot load picture "
                    "face.jpg",
-                   u8"员工 (HolderData)：1 张相片未转换；第一笔：员工 0042: 相片 face.jpg：无法读取图片 face.jpg"},
+                   u8"員工 (HolderData)：1 張相片未轉換；第一筆：員工 0042：相片 face.jpg：無法讀取圖片 face.jpg",
+                   {"HolderData", "face.jpg"}},
         // A trigger of the new database refuses the controller: the engine's message follows.
-        ReasonCase{"RefusedController", Controller(1, "KV480X", 1),
-                   "CREATE TRIGGER SiteRule BEFORE INSERT ON DeviceUnit BEGIN "
-                   "SELECT RAISE(ABORT, 'controller refused by site rule'); END;",
-                   "", "DeviceUnit", 1,
-                   "DeviceUnit: 1 not converted; first: controller 1: new database (MARDON-4C): controller "
-                   "refused by site rule",
-                   u8"裝置 (DeviceUnit)：1 筆未轉換；第一筆：控制器 1: 新資料庫（MARDON-4C）：controller refused by "
-                   u8"site rule"},
+        ReasonCase{"RefusedController", Controller(1, "KV480X", 1), Refusing("DeviceUnit"), "", "DeviceUnit",
+                   "DeviceUnit: 1 not converted; first: controller 1: new database (MARDON-4C): refused by site "
+                   "rule",
+                   u8"裝置 (DeviceUnit)：1 筆未轉換；第一筆：控制器 1：新資料庫（MARDON-4C）：refused by site rule",
+                   {"DeviceUnit", "refused by site rule"}},
+        // The port that the device converter seeds, named by its caption.
+        ReasonCase{"RefusedPort", Controller(1, "KV480X", 1), Refusing("DevicePort"), "", "DeviceUnit",
+                   "DevicePort: 1 not converted; first: port 1: new database (MARDON-4C): refused by site rule",
+                   u8"DevicePort：1 筆未轉換；第一筆：通訊埠 1：新資料庫（MARDON-4C）：refused by site rule",
+                   {"DevicePort", "refused by site rule"}},
+        // A timer of a controller, named by the table's caption and its number.
+        ReasonCase{"RefusedTimer", Controller(1, "KV480X", 1) + "INSERT INTO CRTimerData VALUES (1, 3, '08:00', '17:00', 'Day');",
+                   "INSERT INTO DeviceUnit (DeviceNo) VALUES (1);" + Refusing("Timer"), "", "Timer",
+                   "Timer: 1 not converted; first: Timer 3 of controller 1: new database (MARDON-4C): refused by "
+                   "site rule",
+                   u8"時段 (Timer)：1 筆未轉換；第一筆：控制器 1 的 時段 3：新資料庫（MARDON-4C）：refused by site rule",
+                   {"Timer", "refused by site rule"}},
         ReasonCase{"TooLongUserName",
                    "INSERT INTO UserRightsData VALUES ('u1', '" + std::string(41, 'N') + "', 'p');", "", "",
-                   "UserData", 1,
+                   "UserData",
                    "UserData: 1 not converted; first: login u1: field UserName of UserData holds at most 40 "
                    "characters; the text has 41 characters",
-                   u8"使用者資料 (UserData)：1 筆未轉換；第一筆：登入帳號 u1: UserData 的欄位 UserName 最多可存 40 "
-                   u8"個字元；此文字有 41 個字元"},
-        // The template's rows that the table the schema step made refuses.
+                   u8"使用者資料 (UserData)：1 筆未轉換；第一筆：登入帳號 u1：UserData 的欄位 UserName 最多可存 40 "
+                   u8"個字元；此文字有 41 個字元",
+                   {"UserData", "UserName", "u1"}},
+        // A value that its column cannot hold: the column's type in the window's words.
+        ReasonCase{"ValueThatDoesNotFit", "INSERT INTO DepartmentData VALUES ('A1', 'Sales');",
+                   "DROP TABLE DepartmentData;"
+                   "CREATE TABLE DepartmentData (DepartmentNo INT PRIMARY KEY, DepartmentName VARCHAR(40), "
+                   "Description VARCHAR(40));",
+                   "", "DepartmentData",
+                   "DepartmentData: 1 not converted; first: department A1: cannot store \"A1\" in field DepartmentNo "
+                   "of DepartmentData (integer)",
+                   u8"部門 (DepartmentData)：1 筆未轉換；第一筆：部門 A1：無法將「A1」存入 DepartmentData 的欄位 "
+                   u8"DepartmentNo（整數）",
+                   {"DepartmentData", "DepartmentNo", "A1"}},
+        // The template's rows that the table the schema step made refuses,
+        // named by their table and key value.
         ReasonCase{"TemplateRow", "", "",
                    "CREATE TABLE CameraGroup (GroupNo INT, GroupName VARCHAR(20));"
                    "INSERT INTO CameraGroup VALUES (1, 'Front');"
                    "INSERT INTO CameraGroup VALUES (1, 'Back');",
-                   "", 2,
-                   "CameraGroup: 1 not converted; first: template row GroupNo 1 not copied: new database "
+                   "",
+                   "CameraGroup: 1 not converted; first: template row CameraGroup 1 not copied: new database "
                    "(MARDON-4C): UNIQUE constraint failed: CameraGroup.GroupNo",
-                   u8"CameraGroup：1 笔未转换；第一笔：范本资料 GroupNo 1 未复制: 新资料库（MARDON-4C）：UNIQUE "
-                   u8"constraint failed: CameraGroup.GroupNo"}),
+                   u8"CameraGroup：1 筆未轉換；第一筆：範本資料 CameraGroup 1 未複製：新資料庫（MARDON-4C）：UNIQUE "
+                   u8"constraint failed: CameraGroup.GroupNo",
+                   {"CameraGroup", "UNIQUE constraint failed: CameraGroup.GroupNo"}}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
-
-// The data layer's refusals of a value or a field are said in the window's
-// language (a text too long for an 8-bit column by its bytes); a reason the
-// data layer did not frame stays as it came.
-TEST_F(RunAccount, ABoxReasonSaysTheDataLayersWordsAndKeepsTheEngines) {
-    const std::string bytes =
-        "login u1: field UserName of UserData holds at most 20 bytes (CP950); the text has 22 bytes";
-    const std::string unfit = "holder 7: cannot store \"abc\" in field SequenceNo of HolderData (integer)";
-    const std::string missing = "controller 1: no field \"TimerDesc\" in Timer: the new database is older";
-    const std::string engine = "card 7: UNIQUE constraint failed: CardData.CardNo";
-    for (const std::string& reason : {bytes, unfit, missing, engine})
-        EXPECT_EQ(BoxReason(window, reason).toStdString(), reason);
-    window.btnGBClick();
-    EXPECT_EQ(BoxReason(window, bytes).toStdString(),
-              u8"login u1: UserData 的栏位 UserName 最多可存 20 个位元组（CP950）；此文字有 22 个位元组");
-    EXPECT_EQ(BoxReason(window, unfit).toStdString(),
-              u8"holder 7: 无法将“abc”存入 HolderData 的栏位 SequenceNo（integer）");
-    EXPECT_EQ(BoxReason(window, missing).toStdString(),
-              u8"controller 1: Timer 没有栏位 TimerDesc: the new database is older");
-    EXPECT_EQ(BoxReason(window, engine).toStdString(), engine);
-}
 
 }  // namespace

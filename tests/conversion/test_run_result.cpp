@@ -241,8 +241,8 @@ TEST_F(RunResult, TemplateRowsRefusedAreCountedForTheirTable) {
     Convert("", "", {});
 
     const std::string text = BoxText();
-    EXPECT_EQ(text.rfind("Rows not converted:\n\nCameraGroup: 1 not converted; first: template row GroupNo 1 not "
-                         "copied: ",
+    EXPECT_EQ(text.rfind("Rows not converted:\n\nCameraGroup: 1 not converted; first: template row CameraGroup 1 "
+                         "not copied: ",
                          0),
               0u)
         << text;
@@ -302,7 +302,7 @@ TEST_F(RunResult, CancelShowsWhatFailedBeforeIt) {
     ASSERT_FALSE(cancel.isActive());
     const std::string text = BoxText();
     EXPECT_EQ(boxes->boxes[0].title.toStdString(), "部分資料未轉換");
-    EXPECT_EQ(text.rfind("轉換已取消。\n\n未轉換的資料：\n\n員工 (HolderData)：20 筆未轉換；第一筆：員工 001: ", 0), 0u)
+    EXPECT_EQ(text.rfind("轉換已取消。\n\n未轉換的資料：\n\n員工 (HolderData)：20 筆未轉換；第一筆：員工 001：", 0), 0u)
         << text;
     EXPECT_EQ(text.find("CardData"), std::string::npos) << text;
     EXPECT_EQ(QueryValue(newPath, "SELECT count(*) FROM UserData"), "0");
@@ -390,7 +390,7 @@ TEST_F(RunResult, TemplateRowsRefusedStayOutOfTheRowsRead) {
             {"UserData"});
     const std::string log = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nUserData: 1 not converted; first: template row UserID t2 not "
+    EXPECT_EQ(BoxText().rfind("Rows not converted:\n\nUserData: 1 not converted; first: template row UserData t2 not "
                               "copied: ",
                               0),
               0u);

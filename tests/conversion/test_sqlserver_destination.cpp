@@ -178,14 +178,44 @@ TEST_F(SqlServerDestination, ARefusedTruncateEndsTheConverterAndIsKeptForTheRuns
 
     ASSERT_EQ(window.FailedTables.size(), 1u);
     EXPECT_EQ(window.FailedTables[0].first, "DepartmentData");
-    EXPECT_NE(window.FailedTables[0].second.find("FOREIGN KEY constraint"), std::string::npos)
-        << window.FailedTables[0].second;
+    EXPECT_NE(window.FailedTables[0].second.message.find("FOREIGN KEY constraint"), std::string::npos)
+        << window.FailedTables[0].second.Words();
     // The box names the server's database as the new one; the server's message follows.
     window.btnEngClick();
     EXPECT_EQ(BoxReason(window, window.FailedTables[0].second).toStdString(),
               "new database (MARDON-4C): [23000] [FreeTDS][SQL Server]Cannot truncate table 'DepartmentData' "
               "because it is be...");
     EXPECT_FALSE(Sent(" SELECT * FROM DepartmentData ")) << AllSent();   // nothing converted
+}
+
+// A catalogue that cannot be read stops the converter; the box says so in
+// the window's words and names the server's database as the new one, the
+// server's message following as it came.
+TEST_F(SqlServerDestination, ACatalogueThatCannotBeReadIsSaidInTheWindowsLanguage) {
+    window.adoSource.ConnectionString =
+        fixtures::JetConnectionString(folder.CreateOld("INSERT INTO DepartmentData VALUES ('1', 'Sales');"));
+    window.adoSource.Open();
+    ConnectDestination(R"([{"match": "sys\\.columns", "reply": [{"error": {"number": 229, "class": 14,
+        "message": "The SELECT permission was denied on the object 'columns'."}}]}])");
+    window.rbutMSQL02->setChecked(true);
+
+    window.ConvertDepartmentData();
+
+    ASSERT_EQ(window.FailedTables.size(), 1u);
+    const db::Reason& reason = window.FailedTables[0].second;
+    EXPECT_EQ(reason.fault, db::Fault::CatalogueUnread) << reason.Words();
+    window.btnBIG5Click();
+    EXPECT_EQ(BoxReason(window, reason).toStdString(),
+              u8"無法讀取 DepartmentData 的欄位定義：新資料庫（MARDON-4C）：[42000] [FreeTDS][SQL Server]The SELECT "
+              u8"permission was denied on the...");
+    window.btnGBClick();
+    EXPECT_EQ(BoxReason(window, reason).toStdString().rfind(u8"无法读取 DepartmentData 的栏位定义：", 0), 0u);
+    window.btnEngClick();
+    EXPECT_EQ(reason.Words().rfind("cannot read what the catalogue declares of the columns of DepartmentData: SQL "
+                                   "Server 127.0.0.1,",
+                                   0),
+              0u)
+        << reason.Words();
 }
 
 }  // namespace

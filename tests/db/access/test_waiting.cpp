@@ -168,7 +168,7 @@ public:
     long long WaitForInterrupt(std::chrono::milliseconds limit) {
         const auto until = Clock::now() + limit;
         while (!interrupted && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (interrupted) throw db::DbError("interrupted");
+        if (interrupted) throw db::DbError(db::Reason::Outside("interrupted"));
         return 7;
     }
 };
@@ -196,7 +196,7 @@ TEST(WhileWaiting, AWorkerBackendPassesOnHowEachCallEnds) {
         Scripted& inner = *owned;
         const auto backend = db::WaitOnWorker(std::move(owned));
         inner.work = [&]() -> long long {
-            if (c.workFails) throw db::DbError("failed");
+            if (c.workFails) throw db::DbError(db::Reason::Outside("failed"));
             if (c.workIgnoresInterrupt) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
                 return 7;

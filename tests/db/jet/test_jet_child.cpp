@@ -17,7 +17,9 @@ TEST(JetReaderChild, FailuresOfTheChildBecomeErrors) {
         const char* message;   // part of the error; nullptr: no error
     } cases[] = {
         {"finishes", [] {}, nullptr},
-        {"throws", [] { throw db::DbError("table X is damaged"); }, "table X is damaged"},
+        {"throws",
+         [] { throw db::DbError(db::Reason(db::Fault::JetUnreadable).Database("F").Table("X").Detail("damaged")); },
+         "cannot read table X of Jet file F: damaged"},
         {"crashes", [] { std::raise(SIGSEGV); }, "signal 11"},
         {"aborts", [] { std::abort(); }, "signal 6"},
         {"hangs", [] { ::pause(); }, "stopped answering"},

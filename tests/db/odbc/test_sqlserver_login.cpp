@@ -99,6 +99,8 @@ TEST(SqlServerLogin, NoSettingReachesAnotherServerOrLoginAndPasswordsStayMasked)
         } catch (const db::DbError& e) {
             const std::string message = e.what();
             EXPECT_EQ(message.find(c.settings.password), std::string::npos) << c.what << ": " << message;
+            // The server's refusal is known by its state, not by its words.
+            if (c.reachesListener) EXPECT_EQ(e.Why().fault, db::Fault::LoginRefused) << message;
         }
         EXPECT_EQ(Logins(server).size(), before + (c.reachesListener ? 1 : 0)) << c.what;
     }

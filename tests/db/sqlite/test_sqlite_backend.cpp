@@ -226,7 +226,8 @@ TEST(SqliteLock, AWaitThatRunsOutStopsWritingAndKeepsTheCommittedRows) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
         EXPECT_GT(calls, 0);
-        EXPECT_NE(conn.RowsLost().find("locked by another program"), std::string::npos);
+        ASSERT_TRUE(conn.RowsLost());
+        EXPECT_EQ(conn.RowsLost()->fault, db::Fault::LockedOut);
         // However long the wait now is, the next write does not wait.
         backend.SetLockWait(60000);
         const int before = calls;
@@ -253,7 +254,7 @@ TEST(SqliteLock, CancelGivesUpTheWaitOfAStatementThatMayNotBeAbandoned) {
         OtherProgram other(path, {"BEGIN IMMEDIATE"});
         EXPECT_THROW(Exec(conn, " INSERT INTO T VALUES (1) "), db::Cancelled);
         EXPECT_EQ(calls, 3);
-        EXPECT_EQ(conn.RowsLost(), "");
+        EXPECT_FALSE(conn.RowsLost());
     }
     cancel = false;
     Exec(conn, " INSERT INTO T VALUES (2) ");
