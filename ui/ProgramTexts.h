@@ -44,6 +44,15 @@
       "複製新資料庫時，請將 %1 與 %2 一起複製。",                                                \
       "另一个程序正在读取新数据库，最后写入的数据仍在旁边的文件中。\n"                          \
       "复制新数据库时，请将 %1 与 %2 一起复制。")                                                \
+    X(FileNotWritten,                                                                              \
+      "The new database's file could not be written (%3), so its last rows are still in the file beside it.\n" \
+      "To copy the new database, copy %1 together with %2.",                                     \
+      "新資料庫的檔案無法寫入（%3），最後寫入的資料仍在旁邊的檔案中。\n"                          \
+      "複製新資料庫時，請將 %1 與 %2 一起複製。",                                                \
+      "新资料库的档案无法写入（%3），最后写入的资料仍在旁边的档案中。\n"                          \
+      "复制新资料库时，请将 %1 与 %2 一起复制。")                                                \
+    X(LostWithCommit, " (%1 of them lost when the new database rolled back their commit)",        \
+      "（其中 %1 筆因新資料庫撤銷整批寫入而遺失）", "（其中 %1 条资料因新资料库撤销整批写入而遗失）") \
     /* ---- a run stopped ---- */                                                                  \
     X(TitleRunStopped, "Run stopped", "轉換已中止", "转换已中止")                                   \
     X(RowsLost, "The new database lost rows it had already taken; the run was stopped.",           \

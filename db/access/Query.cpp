@@ -468,6 +468,7 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
     if (n != 1 && n != -1)
         throw DbError("cannot update " + table_ + ": the row was not found (changed or deleted by another user?)" +
                       (byValues ? ", or more than one row holds its values" : ""));
+    backend.NotePosted(table_, false);
     // The row holds what the database stored.
     for (size_t c = 0; c < columns_.size(); ++c)
         if (changed[c]) backend.AsStored(columns_[c], values[c]);
@@ -558,6 +559,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         giveBack();
         throw;
     }
+    backend.NotePosted(table_, true);
     giveBack();
     for (size_t c = 0; c < columns_.size(); ++c)
         if (changed[c]) backend.AsStored(columns_[c], values[c]);

@@ -3,9 +3,6 @@
 // recorder and the outcome from the destination file.
 #include <sqlite3.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -23,10 +20,12 @@
 #include <gtest/gtest.h>
 
 #include "conversion/ConverterLoop.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScopedEnv.h"
 #include "ui/Panel.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
 
@@ -86,6 +85,29 @@ protected:
     bool InSchemaStep() { return window.StatusText().startsWith("Convert Database "); }
     std::string Count(const std::string& table) {
         return QueryValue(newPath, "SELECT count(*) FROM " + table);
+    }
+    const TableAccount* Account(const std::string& table) const {
+        for (const TableAccount& account : window.Accounts)
+            if (account.table == table) return &account;
+        return nullptr;
+    }
+    // After a commit the new database rolled back: the table's account holds
+    // as written what the file kept and the rest of the rows it read as not
+    // converted, and the box gives the number lost with the commit.
+    void ExpectAccountOfWhatTheFileKept(const std::string& table, long long toRead) {
+        const TableAccount* account = Account(table);
+        ASSERT_NE(account, nullptr);
+        const long long written = account->appended + account->updated;
+        EXPECT_EQ(std::to_string(written), Count(table));
+        EXPECT_EQ(account->read, written + account->PassedOver() + account->notConverted);
+        EXPECT_EQ(account->read + account->notReached, toRead);
+        EXPECT_GT(account->rolledBack, 0);
+        ASSERT_FALSE(boxes.boxes.empty());
+        const QString lost = QStringLiteral(" (%1 of them lost when the new database rolled back their commit)")
+                                 .arg(account->rolledBack);
+        EXPECT_TRUE(boxes.boxes.back().text.contains(TableTitle(table) + ": " +
+                                                      QString::number(account->notConverted) + " not converted" + lost))
+            << boxes.boxes.back().text.toStdString();
     }
     bool OnlyOkBox() const {
         return boxes.boxes.size() == 1 && boxes.boxes[0].text == "OK!!" &&
@@ -338,32 +360,11 @@ TEST_F(ConversionRun, ADestinationThatFillsUpStopsTheRunWithABox) {
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
     EXPECT_EQ(QueryValue(newPath, "PRAGMA integrity_check"), "ok");
+    ExpectAccountOfWhatTheFileKept("HolderData", 3002);
     EXPECT_TRUE(window.close());
 }
 
-// Files this process writes may not grow past `bytes` while it lives, as on
-// a disk that is full: SQLite's commit, which writes the log of the changed
-// pages, is what fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = nullptr;
-};
+// SQLite's commit, which writes the log of the changed pages, is what fails.
 
 TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
     fixtures::ExecSql(oldPath, kManyHolders);
@@ -380,6 +381,16 @@ TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
+    ExpectAccountOfWhatTheFileKept("HolderData", 3002);
+    // The full disk also keeps the log from being copied into the file: the
+    // box names that cause, and the rows committed before are in the log.
+    const QString text = boxes.boxes[0].text;
+    EXPECT_TRUE(text.contains("\n\nThe new database's file could not be written (")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString("), so its last rows are still in the file beside it.\nTo copy "
+                                                     "the new database, copy " + newPath + " together with " +
+                                                     newPath + "-wal.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Another program")) << text.toStdString();
 }
 
 // Another program's connection to the new database; Lock takes its write
