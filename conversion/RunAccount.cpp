@@ -220,7 +220,8 @@ std::size_t ConversionPosition(const std::string& table) {
 void LogAccounts(const TfrmMain& form) {
     std::vector<const TableAccount*> accounts;
     for (const TableAccount& account : form.Accounts)
-        if (account.counted || account.writtenBeside > 0 || account.notConverted > 0) accounts.push_back(&account);
+        if (account.counted || account.writtenBeside > 0 || account.notConverted > 0 || account.notReached > 0)
+            accounts.push_back(&account);
     std::stable_sort(accounts.begin(), accounts.end(), [](const TableAccount* a, const TableAccount* b) {
         return ConversionPosition(a->table) < ConversionPosition(b->table);
     });

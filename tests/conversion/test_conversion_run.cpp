@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -438,7 +440,11 @@ TEST_F(ConversionRun, ANewDatabaseLockedByAnotherProgramStopsTheRunWithABox) {
         << text.toStdString();
     EXPECT_TRUE(text.contains("the new database")) << text.toStdString();
     EXPECT_TRUE(text.contains("Close the other program, then convert again.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("The log of this run: ")) << text.toStdString();
+    // Where the template was looked for, as every last box says it.
+    EXPECT_TRUE(text.contains(QString::fromStdString(
+        "\n\nNo template was found, so the new database's tables were not brought up to it.\nLooked for: " +
+        folder.Path("DEDuruvi.mdb") + "\n\nThe log of this run: ")))
+        << text.toStdString();
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
@@ -568,6 +574,95 @@ TEST_F(ConversionRun, IODataGetsOneDateIndexWhateverTheOrderOfRuns) {
     EXPECT_EQ(QueryValue(newPath, dateIndexes), "INDEX_IODate");
     EXPECT_EQ(boxes.boxes.size(), 4u);
 }
+
+
+// Cancel pressed while a write of a row waits for another program's lock
+// gives that wait up inside the row: the row is counted once, with the rows
+// after it, as not reached. Every closing line of the log adds up: what was
+// read is what was written, passed over or not converted, and with what was
+// not reached it is what the converter was to read, also where some units of
+// the row were done (a card's first device, already stored) and where a row
+// stands for units of another table (a controller's doors).
+struct CancelInARow {
+    const char* name;
+    std::string table;      // the one table ticked
+    std::string oldSql;     // added to the old database
+    std::string newSql;     // added to the new database
+    int sourceRows;         // 0: the lock is held from the start; else taken once a source of this many rows is open
+    std::map<std::string, long long> toRead;   // the units each account line was to read
+    std::string line;       // the table's closing line; "" where it depends on where the Cancel came
+};
+
+class CancelInsideARow : public ConversionRun, public ::testing::WithParamInterface<CancelInARow> {};
+
+TEST_P(CancelInsideARow, CountsEachRowOnceAndEveryAccountLineAddsUp) {
+    const CancelInARow& c = GetParam();
+    fixtures::ExecSql(oldPath, c.oldSql);
+    fixtures::ExecSql(newPath, c.newSql);
+    fixtures::TickOnly(window, {c.table});
+    OtherProgram other(newPath);
+    if (c.sourceRows == 0) ASSERT_TRUE(other.Lock());
+    QElapsedTimer locked;
+    WhenReady lock([&] { return c.sourceRows == 0 || (SourceOpened(c.sourceRows) && other.Lock()); },
+                   [&] { locked.start(); });
+    // By then the row's write waits for the lock.
+    WhenReady cancel([&] { return locked.isValid() && locked.elapsed() >= 200; },
+                     [&] { frmProcess->btnCancel->click(); });
+    testing::internal::CaptureStderr();
+    Convert();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(cancel.fired);
+    static const std::regex account(
+        R"(velk2mardon: (\w+): account: (\d+) [\w ]+ read from the old database(?:, (\d+) not reached)?: (\d+) )"
+        R"(written \(\d+ appended, \d+ updated\), (\d+) passed over(?: \([^)]*\))?, (\d+) not converted)");
+    std::map<std::string, long long> read;
+    for (std::sregex_iterator at(log.begin(), log.end(), account), end; at != end; ++at) {
+        const auto& m = *at;
+        const auto n = [&](int i) { return m[i].matched ? std::stoll(m[i]) : 0LL; };
+        EXPECT_EQ(n(2), n(4) + n(5) + n(6)) << m[0];
+        read[m[1]] = n(2) + n(3);
+    }
+    EXPECT_EQ(read, c.toRead) << log;
+    if (!c.line.empty()) EXPECT_NE(log.find(c.table + ": account: " + c.line + "\n"), std::string::npos) << log;
+    const TableAccount* rows = Account(c.table);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_GT(rows->notReached, 0);
+}
+
+std::string ControllerRow(int no, const char* type) {
+    return "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) VALUES (" +
+           std::to_string(no) + ", 'C" + std::to_string(no) + "', '" + type + "', 1);";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CancelInsideARow,
+    ::testing::Values(
+        CancelInARow{"InTheFirstRowOfATable", "DepartmentData", "", "", 0, {{"DepartmentData", 3}},
+                     "0 rows read from the old database, 3 not reached: 0 written (0 appended, 0 updated), "
+                     "0 passed over, 0 not converted"},
+        // Card 1001 is on device 1 already; card 1003's holder is not in the old database.
+        CancelInARow{"AfterTheFirstDeviceOfACard", "CardAppSet",
+                     "INSERT INTO CardData VALUES ('1001', 'A', '100');"
+                     "INSERT INTO CardData VALUES ('1002', 'B', '101');"
+                     "INSERT INTO CardData VALUES ('1003', 'C', '999');",
+                     "INSERT INTO DeviceUnit (DeviceNo) VALUES (1);"
+                     "INSERT INTO DeviceUnit (DeviceNo) VALUES (2);"
+                     "INSERT INTO DeviceUnit (DeviceNo) VALUES (3);"
+                     "INSERT INTO CardData (CardNo) VALUES ('1001');"
+                     "INSERT INTO CardData (CardNo) VALUES ('1002');"
+                     "INSERT INTO CardData (CardNo) VALUES ('1003');"
+                     "INSERT INTO CardAppSet VALUES ('1001', 1, 0);",
+                     0, {{"CardAppSet", 9}},
+                     "4 card devices read from the old database, 5 not reached: 0 written (0 appended, 0 updated), "
+                     "4 passed over (holder not in the old database: 3, already in the new database: 1), "
+                     "0 not converted"},
+        // Each controller stands for its four doors; controller 4 is not of a converted type.
+        CancelInARow{"ADeviceAndItsDoors", "DeviceUnit",
+                     ControllerRow(1, "KV480X") + ControllerRow(2, "KV480Y") + ControllerRow(3, "KV480Z") +
+                         ControllerRow(4, "KV200"),
+                     "", 3, {{"DeviceUnit", 4}, {"DoorUnit", 12}}, ""}),
+    [](const ::testing::TestParamInfo<CancelInARow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
