@@ -81,17 +81,31 @@ QString TemplateNote(const TfrmMain& form) {
 
 // Before the run's last box: the new database's file holds every row on its
 // own, so that the operator may copy it alone while the box is up (the
-// connections stay open until the box is dismissed). Where another program
-// keeps it from being so, its rows stay safe beside it: that is logged, and
-// the returned note tells the operator to copy the log file with it.
+// connections stay open until the box is dismissed). What keeps it from
+// being so is logged; where rows of the run stay beside the file, the
+// returned note names the cause and tells the operator to copy the log file
+// with it. Rows lost at the last commit are told by the box of lost rows.
 QString CompleteNewDatabaseFile(TfrmMain& form) {
+    const char* const where = "making its file complete before the last box";
+    const std::string path = db::TrimSetting(form.edAccessPath02->text().toStdString());
+    const QString file = QString::fromStdString(path), log = QString::fromStdString(path + "-wal");
     try {
         form.adoDestination1.MakeFileComplete();
         return {};
+    } catch (const db::RowsLostError& e) {
+        LogSwallowed("new database", where, e.what());
+        return {};
+    } catch (const db::FileNotCompleteError& e) {
+        LogSwallowed("new database", where, e.what());
+        // Every row of the run is in the file: the operator need do nothing.
+        if (!e.RowsBeside()) return {};
+        if (e.WhatKeptIt() == db::FileNotCompleteError::Cause::OtherProgram)
+            return ProgramText(PT::FileNotComplete).arg(file, log);
+        return ProgramText(PT::FileNotWritten).arg(file, log, QString::fromStdString(e.EngineMessage()));
     } catch (...) {
-        LogSwallowed("new database", "making its file complete before the last box", CurrentExceptionText());
-        const std::string path = db::TrimSetting(form.edAccessPath02->text().toStdString());
-        return ProgramText(PT::FileNotComplete).arg(QString::fromStdString(path), QString::fromStdString(path + "-wal"));
+        const db::Reason reason = CurrentReason();
+        LogSwallowed("new database", where, reason.Words());
+        return ProgramText(PT::FileNotWritten).arg(file, log, BoxReason(form, reason));
     }
 }
 
@@ -108,6 +122,8 @@ public:
         if (!std::exchange(done_, true)) {
             FreeProgressWindow();
             fileNote_ = CompleteNewDatabaseFile(form_);
+            // Rows of the commits the new database rolled back were not converted after all.
+            CountRolledBack(form_, form_.adoDestination1.LostRows(), form_.adoDestination1.RowsLost());
             LogAccounts(form_);
         }
         return fileNote_;
@@ -169,8 +185,7 @@ struct CancelNote {
     void Write() const {
         std::string line = "velk2mardon: run: cancelled";
         if (!table.empty())
-            line += " in " + table + " after " + std::to_string(rowsDone) + " of " + std::to_string(rowsRead) +
-                    " rows";
+            line += " in " + table + " after " + std::to_string(rowsDone) + " of " + Units(rowsRead, "rows");
         line += "; ticked tables not reached: ";
         if (notReached.empty()) line += "none";
         for (std::size_t i = 0; i < notReached.size(); ++i) line += (i == 0 ? "" : ", ") + notReached[i];
@@ -192,14 +207,23 @@ void TfrmMain::btnExchangClick() {
         // already failed, and the log. What was converted before stays.
         bool stopShown = false;
         BeforeLastBox beforeLastBox(*this);
-        auto stopped = [&](const QString& why) {
+        // Where the template was looked for when the schema step had none (made once the connections are tested).
+        QString templateNote;
+        // `lostRows`: `why` tells of rows the new database lost already.
+        auto stopped = [&](const QString& why, bool lostRows) {
             const QString fileNote = beforeLastBox();
             if (stopShown) return;
             stopShown = true;
             QString text = why;
+            // Rows lost at the commit before this box.
+            const std::optional<db::Reason> lost = adoDestination1.RowsLost();
+            if (!lostRows && lost)
+                text += QStringLiteral("\n\n") + ProgramText(PT::RowsLost) + QLatin1Char('\n') +
+                        ProgramText(PT::Reason).arg(BoxReason(*this, *lost));
             if (!fileNote.isEmpty()) text += QStringLiteral("\n\n") + fileNote;
             const QString earlier = RunFailures(*this);
             if (!earlier.isEmpty()) text += QStringLiteral("\n\n") + earlier;
+            if (!templateNote.isEmpty()) text += QStringLiteral("\n\n") + templateNote;
             AppMessageBox(text + LogLine(log.Path()), ProgramText(PT::TitleRunStopped), MB_OK | MB_ICONSTOP);
         };
         // Rows that the destination took and then lost, or a lock of another
@@ -210,7 +234,7 @@ void TfrmMain::btnExchangClick() {
             QString text = ProgramText(locked ? PT::DestinationLocked : PT::RowsLost) + QStringLiteral("\n\n") +
                            StepLine(table, BoxReason(*this, e.Why()));
             if (locked) text += QStringLiteral("\n\n") + ProgramText(PT::CloseOtherProgram);
-            stopped(text);
+            stopped(text, true);
         };
         auto closeConnections = [&] {
             for (db::Connection* connection : {&adoSource, &adoDestination1, &adoDestination2}) {
@@ -239,7 +263,7 @@ void TfrmMain::btnExchangClick() {
 
             try {
                 if (bConnectOK) {
-                    const QString templateNote = TemplateNote(*this);
+                    templateNote = TemplateNote(*this);
                     if (adoDestination2.Connected()) {
                         table = "schema step";
                         AlignDestinationSchema(adoDestination2, adoDestination1);
@@ -304,7 +328,7 @@ void TfrmMain::btnExchangClick() {
                 // is given up by Cancel (the schema step's): nothing further is done.
                 LogSwallowed(table, "run stopped", std::string("Cancel gave up the wait: ") + e.what());
                 stopped(ProgramText(PT::DestinationLocked) + QStringLiteral("\n\n") +
-                        ProgramText(PT::CloseOtherProgram));
+                        ProgramText(PT::CloseOtherProgram), false);
                 closeConnections();
             } catch (...) {
                 // A step outside the converters failed: the rest of the run is
@@ -315,7 +339,7 @@ void TfrmMain::btnExchangClick() {
                 if (!resultShown)
                     stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
                             ProgramText(PT::Reason).arg(BoxReason(*this, reason)) +
-                            QStringLiteral("\n\n") + ProgramText(PT::ConvertedStays));
+                            QStringLiteral("\n\n") + ProgramText(PT::ConvertedStays), false);
                 closeConnections();
             }
 

@@ -233,8 +233,8 @@ TableAccount& ConverterLoop::Account(const std::string& table) {
     return table.empty() || table == table_ ? form_.Accounts[account_] : AccountOf(form_, table);
 }
 
-long long ConverterLoop::Accounted() {
-    const TableAccount& account = Account();
+long long ConverterLoop::Accounted(const std::string& table) {
+    const TableAccount& account = Account(table);
     return account.appended + account.updated + account.PassedOver() + account.notConverted;
 }
 
@@ -272,11 +272,12 @@ void ConverterLoop::PassOverUnits(Rule rule, long long units, const std::string&
     if (units > 0) Account(table).passedOver[static_cast<std::size_t>(rule)] += units;
 }
 
-void ConverterLoop::CountRead(const std::string& table, long long units, const std::string& unit) {
+void ConverterLoop::CountRowsAlsoAs(const std::string& table, long long units, const std::string& unit) {
+    alsoTable_ = table;
+    alsoUnits_ = units;
     TableAccount& account = Account(table);
     account.counted = true;
     account.unit = unit;
-    account.read += units;
 }
 
 void ConverterLoop::Post(db::Query& query, const std::string& table) {
@@ -284,6 +285,11 @@ void ConverterLoop::Post(db::Query& query, const std::string& table) {
     query.Post();
     TableAccount& account = Account(table);
     ++(appending ? account.appended : account.updated);
+}
+
+void ConverterLoop::PostBeside(db::Query& query, const std::string& table) {
+    query.Post();
+    ++Account(table).writtenBeside;
 }
 
 namespace {
@@ -310,7 +316,9 @@ void ConverterLoop::RowsFailed(const std::string& where, const db::Reason& reaso
         // A wait for another program's lock that Cancel gave up: nothing of
         // the row was done, and Cancel, not the row, stopped it.
         LogSwallowed(name, where, "not converted, Cancel gave up the wait: " + reason.Words());
-        Account(table).notReached += count;
+        TableAccount& rows = Account(table);
+        if (rows.counted) rows.read -= count;
+        rows.notReached += count;
         return;
     }
     LogSwallowed(name, where, reason.Words());
@@ -360,6 +368,7 @@ void ConverterLoop::Run(const std::function<void()>& body,
         db::Connection::AbandonScope destination(form_.adoDestination1, true);
         body();
     } catch (const db::RowsLostError&) {
+        CountNotReached();
         throw;
     } catch (const db::Cancelled&) {
         // Ends the converter as a Cancel before its first row does.
@@ -369,11 +378,16 @@ void ConverterLoop::Run(const std::function<void()>& body,
         // A statement abandoned by Cancel is no failure of the table.
         if (!Cancelled()) form_.FailedTables.emplace_back(table_, reason);
     }
-    // Rows that Cancel or a failure of the table left unread.
-    if (total_ > counter_) Account().notReached += (total_ - counter_) * unitsPerRow_;
+    CountNotReached();
     // The closes stand outside the catch-all: a failure here reaches the run.
     for (db::Query* query : closeAtEnd) query->Close();
     StopIfRowsLost(form_.adoDestination1);
+}
+
+void ConverterLoop::CountNotReached() {
+    if (total_ <= counter_) return;
+    Account().notReached += (total_ - counter_) * unitsPerRow_;
+    if (!alsoTable_.empty()) Account(alsoTable_).notReached += (total_ - counter_) * alsoUnits_;
 }
 
 bool ConverterLoop::Empty(db::Query& query, const std::string& table) {
@@ -500,6 +514,10 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork,
         ++counter_;
         Account().read += unitsPerRow_;
         rowAccounted_ = Accounted();
+        if (!alsoTable_.empty()) {
+            Account(alsoTable_).read += alsoUnits_;
+            alsoAccounted_ = Accounted(alsoTable_);
+        }
         try {
             // A row in progress always finishes: its statements are not abandoned.
             db::Connection::AbandonScope keepSource(form_.adoSource, false);
@@ -507,8 +525,13 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork,
             rowWork();
         } catch (...) {
             const db::Reason reason = CurrentReason();
-            // What the row's work had not accounted for is lost with it.
+            // What the row's work had not accounted for is lost with it (or,
+            // when Cancel gave up a wait, not reached).
             RowsFailed(NameOfRow(rowName), reason, std::max(0LL, unitsPerRow_ - (Accounted() - rowAccounted_)));
+            if (!alsoTable_.empty()) {
+                const long long rest = alsoUnits_ - (Accounted(alsoTable_) - alsoAccounted_);
+                if (rest > 0) RowsFailed(NameOfRow(rowName), reason, rest, alsoTable_);
+            }
             // The failed row's pending change must not be posted with the next one.
             if (writeCursor_ != nullptr) {
                 try {

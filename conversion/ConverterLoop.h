@@ -211,14 +211,23 @@ public:
     void PassOver(Rule rule);
     // `units` of `table` (the loop's table when empty) passed over by `rule`.
     void PassOverUnits(Rule rule, long long units, const std::string& table = {});
-    // `units` of another table that the source row under way stands for
-    // (DeviceUnit's row for DoorUnit: the controller's four doors).
-    void CountRead(const std::string& table, long long units, const std::string& unit);
+    // Each source row also stands for `units` of `unit` of another table
+    // (DeviceUnit's row for DoorUnit: the controller's four doors): read
+    // with the row, not converted or not reached with it when it fails or
+    // Cancel gives it up, not reached when Cancel or a failure of the table
+    // leaves it unread. Set before the first row.
+    void CountRowsAlsoAs(const std::string& table, long long units, const std::string& unit);
     // Posts the pending row of `query`, counted as appended or updated for
     // `table` (the loop's table when empty).
     void Post(db::Query& query, const std::string& table = {});
+    // Posts the pending row of `query`, a row of `table` that the run writes
+    // of its own beside the converters (map 1, port 1), not read from the old
+    // database: counted as such.
+    void PostBeside(db::Query& query, const std::string& table);
     // A failure swallowed at the cost of `count` units of `table` (the loop's
-    // table when empty): logged, and counted for the run's last box.
+    // table when empty): logged, and counted for the run's last box. A wait
+    // that Cancel gave up (db::Cancelled being handled) did nothing: the
+    // units are counted as not reached instead of read.
     void RowsFailed(const std::string& where, const db::Reason& reason, long long count = 1,
                     const std::string& table = {});
     // An access-log day whose rows could not be read: logged, and named in
@@ -240,8 +249,12 @@ private:
     bool SqlServerDestination() const;
     // The account of the loop's table, or of `table` when given.
     TableAccount& Account(const std::string& table = {});
-    // The units of the loop's table written, passed over or not converted so far.
-    long long Accounted();
+    // The units of the loop's table (or of `table`) written, passed over or
+    // not converted so far.
+    long long Accounted(const std::string& table = {});
+    // The rows that Cancel, a failure of the table or lost rows left unread:
+    // counted as not reached.
+    void CountNotReached();
     // The failed row as `rowName` names it.
     std::string NameOfRow(const std::function<std::string()>& rowName);
 
@@ -252,6 +265,10 @@ private:
     long long unitsPerRow_ = 1;
     long long leftOut_ = 0;   // source rows that the statement's rules left out
     long long rowAccounted_ = 0;   // Accounted() when the row under way began
+    // The other table that each source row also stands for (CountRowsAlsoAs).
+    std::string alsoTable_;
+    long long alsoUnits_ = 0;
+    long long alsoAccounted_ = 0;  // Accounted(alsoTable_) when the row under way began
     db::Query* writeCursor_ = nullptr;
     int counter_ = 0;
     int total_ = 0;

@@ -80,6 +80,7 @@ void TfrmMain::FixHolderDefaults() {
                         adqChk.FieldByName(lookup.name).SetAsString(lookup.defaultName);
                         adqChk.FieldByName("Description").SetAsString("");
                         adqChk.Post();
+                        ++AccountOf(*this, lookup.table).writtenBeside;
                     } catch (...) {
                         LogSwallowed(lookup.table, "default row", CurrentExceptionText());
                         CancelPendingChange(adqChk);

@@ -1,6 +1,7 @@
 #include "conversion/RunAccount.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include <QStringList>
@@ -73,6 +74,7 @@ const Consequence kConsequences[] = {{Rule::DeviceGate, PT::NoController},
 // One line of a table whose rows were given up one by one.
 QString NotConvertedLine(const TfrmMain& form, const TableAccount& rows) {
     QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted + rows.templateRowsRefused);
+    if (rows.rolledBack > 0) line += ProgramText(PT::LostWithCommit).arg(rows.rolledBack);
     if (rows.daysSkipped > 0) {
         QStringList days;
         for (const std::string& day : rows.skippedDays) days << QString::fromStdString(day);
@@ -108,19 +110,44 @@ QString ConsequenceLine(const TableAccount& rows) {
 
 }  // namespace
 
+std::string Units(long long count, const std::string& unit) {
+    const bool one = count == 1 && !unit.empty() && unit.back() == 's';
+    return std::to_string(count) + " " + (one ? unit.substr(0, unit.size() - 1) : unit);
+}
+
+namespace {
+
+// ", n not converted (m lost with a rolled-back commit)".
+std::string NotConvertedText(const TableAccount& account) {
+    std::string text = ", " + std::to_string(account.notConverted) + " not converted";
+    if (account.rolledBack > 0) text += " (" + std::to_string(account.rolledBack) + " lost with a rolled-back commit)";
+    return text;
+}
+
+}  // namespace
+
 std::string AccountLine(const TableAccount& account) {
+    const std::string beside = Units(account.writtenBeside, account.unit) + " written, not read from the old database";
+    // A table that the run writes only beside the converters.
+    if (!account.counted) {
+        std::string line = beside;
+        if (account.notReached > 0) line += ", " + std::to_string(account.notReached) + " not reached";
+        if (account.notConverted > 0) line += NotConvertedText(account);
+        return line;
+    }
     const long long written = account.appended + account.updated;
-    std::string line = std::to_string(account.read) + " " + account.unit + " read from the old database";
+    std::string line = Units(account.read, account.unit) + " read from the old database";
     if (account.notReached > 0) line += ", " + std::to_string(account.notReached) + " not reached";
     line += ": " + std::to_string(written) + " written (" + std::to_string(account.appended) + " appended, " +
             std::to_string(account.updated) + " updated), " + std::to_string(account.PassedOver()) + " passed over";
     const std::string rules = RuleCounts(account);
     if (!rules.empty()) line += " (" + rules + ")";
-    line += ", " + std::to_string(account.notConverted) + " not converted";
+    line += NotConvertedText(account);
     if (account.photosNotConverted > 0)
         line += "; " + std::to_string(account.photosNotConverted) + " written without their photo";
     if (account.templateRowsRefused > 0)
-        line += "; " + std::to_string(account.templateRowsRefused) + " template rows not copied";
+        line += "; " + Units(account.templateRowsRefused, "template rows") + " not copied";
+    if (account.writtenBeside > 0) line += "; " + beside;
     return line;
 }
 
@@ -128,15 +155,19 @@ namespace {
 
 // Where a table's line stands among the closing lines: in the order a run
 // converts the tables (the schema step may have made an account earlier),
-// DoorUnit right after the device converter that fills it.
+// the tables that the device converter fills beside its own right after it,
+// the holder clean-up's last.
 std::size_t ConversionPosition(const std::string& table) {
-    const std::string& converted = table == "DoorUnit" ? std::string("DeviceUnit") : table;
+    static const char* const kBesideDevices[] = {"DeviceUnit", "DoorUnit", "MapData", "DevicePort"};
+    std::size_t beside = 0;
+    while (beside < std::size(kBesideDevices) && table != kBesideDevices[beside]) ++beside;
+    const std::string& converted = beside < std::size(kBesideDevices) ? std::string("DeviceUnit") : table;
     std::size_t position = 0;
     for (const ConverterEntry& entry : kConverters) {
         if (converted == entry.tableName) break;
         ++position;
     }
-    return 2 * position + (table == "DoorUnit" ? 1 : 0);
+    return std::size(kBesideDevices) * position + (beside < std::size(kBesideDevices) ? beside : 0);
 }
 
 }  // namespace
@@ -144,7 +175,8 @@ std::size_t ConversionPosition(const std::string& table) {
 void LogAccounts(const TfrmMain& form) {
     std::vector<const TableAccount*> accounts;
     for (const TableAccount& account : form.Accounts)
-        if (account.counted) accounts.push_back(&account);
+        if (account.counted || account.writtenBeside > 0 || account.notConverted > 0 || account.notReached > 0)
+            accounts.push_back(&account);
     std::stable_sort(accounts.begin(), accounts.end(), [](const TableAccount* a, const TableAccount* b) {
         return ConversionPosition(a->table) < ConversionPosition(b->table);
     });
@@ -154,6 +186,27 @@ void LogAccounts(const TfrmMain& form) {
         for (const auto& [table, reason] : form.FailedTables)
             if (table == account.table) line += "; stopped: " + ShortReason(reason.Words());
         LogSwallowed(account.table, "account", line);
+    }
+}
+
+void CountRolledBack(TfrmMain& form, const std::vector<db::PostedRows>& lost, const std::optional<db::Reason>& reason) {
+    for (const db::PostedRows& rows : lost) {
+        // The data layer names the table as the write cursor's statement did.
+        auto same = std::find_if(form.Accounts.begin(), form.Accounts.end(), [&](const TableAccount& a) {
+            return QString::fromStdString(a.table).compare(QString::fromStdString(rows.table), Qt::CaseInsensitive) == 0;
+        });
+        if (same == form.Accounts.end()) continue;   // rows the account never counted as written
+        TableAccount& account = *same;
+        long long left = rows.appended + rows.updated;
+        for (long long* written : {&account.appended, &account.updated, &account.writtenBeside}) {
+            const long long taken = std::min(left, *written);
+            *written -= taken;
+            left -= taken;
+        }
+        const long long lostHere = rows.appended + rows.updated - left;
+        account.notConverted += lostHere;
+        account.rolledBack += lostHere;
+        if (lostHere > 0 && !account.firstReason && reason) account.firstReason = Failure{{}, {}, *reason};
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include "db/access/Backend.h"
 #include "db/access/Reason.h"
 
 class TfrmMain;
@@ -66,6 +67,11 @@ struct TableAccount {
     std::array<long long, kRuleCount> passedOver{};
     // Given up because their work failed.
     long long notConverted = 0;
+    // Of those: written, then lost when the new database rolled back their commit.
+    long long rolledBack = 0;
+    // Rows the run writes of its own beside the converters (map 1, port 1, a
+    // holder default's row), not read from the old database.
+    long long writtenBeside = 0;
     std::optional<Failure> firstReason;
     std::vector<std::string> skippedDays;   // the first few access-log days that could not be read
     long long daysSkipped = 0;
@@ -90,13 +96,22 @@ struct TableAccount {
 // The account of `table` in the run under way, made on first use.
 TableAccount& AccountOf(TfrmMain& form, const std::string& table);
 
+// "1 row", "2 rows", "1 door": a count in a unit named in the plural.
+std::string Units(long long count, const std::string& unit);
+
 // The closing line of the log for one table:
 // "IOData: 307 rows read from the old database: 305 written (305 appended,
 // 0 updated), 2 passed over (1 controller not in the new database, ...),
-// 0 not converted".
+// 0 not converted"; for a table that the run writes only beside the
+// converters: "1 row written, not read from the old database".
 std::string AccountLine(const TableAccount& account);
-// Writes the closing line of every table whose rows were counted to the run's log.
+// Writes the closing line of every table whose rows were counted, or that
+// the run wrote beside the converters, to the run's log.
 void LogAccounts(const TfrmMain& form);
+// The rows of `lost` (posted, then lost with the commits the new database
+// rolled back) leave what each table wrote and are counted as not
+// converted, `reason` their first reason where the table has none.
+void CountRolledBack(TfrmMain& form, const std::vector<db::PostedRows>& lost, const std::optional<db::Reason>& reason);
 
 // Some work of the run was given up (rows, days or photos).
 bool RowsLost(const TfrmMain& form);

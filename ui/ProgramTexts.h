@@ -46,6 +46,15 @@
       "複製新資料庫時，請將 %1 與 %2 一起複製。",                                                \
       "另一个程式正在读取新资料库，最后写入的资料仍在旁边的档案中。\n"                          \
       "复制新资料库时，请将 %1 与 %2 一起复制。")                                                \
+    X(FileNotWritten,                                                                              \
+      "The new database's file could not be written (%3), so its last rows are still in the file beside it.\n" \
+      "To copy the new database, copy %1 together with %2.",                                     \
+      "新資料庫的檔案無法寫入（%3），最後寫入的資料仍在旁邊的檔案中。\n"                          \
+      "複製新資料庫時，請將 %1 與 %2 一起複製。",                                                \
+      "新资料库的档案无法写入（%3），最后写入的资料仍在旁边的档案中。\n"                          \
+      "复制新资料库时，请将 %1 与 %2 一起复制。")                                                \
+    X(LostWithCommit, " (%1 of them lost when the new database rolled back their commit)",        \
+      "（其中 %1 筆因新資料庫撤銷整批寫入而遺失）", "（其中 %1 笔因新资料库撤销整批写入而遗失）") \
     /* ---- a run stopped ---- */                                                                  \
     X(TitleRunStopped, "Run stopped", "轉換已中止", "转换已中止")                                   \
     X(RowsLost, "The new database lost rows it had already taken; the run was stopped.",           \
@@ -171,9 +180,9 @@
       "无法提交：%1；上次提交后写入的资料已复原")                                                  \
     X(RolledBack, "%1; the rows written since the last commit were rolled back",                   \
       "%1；上次提交後寫入的資料已復原", "%1；上次提交后写入的资料已复原")                          \
-    X(LogNotCopied, "its write-ahead log could not be copied into the file (another program is reading it): %1", \
-      "無法將預寫記錄併入檔案（另一個程式正在讀取）：%1",                                          \
-      "无法将预写记录并入档案（另一个程式正在读取）：%1")                                          \
+    X(LogNotCopied, "its write-ahead log could not be copied into the file: %1", \
+      "無法將預寫記錄併入檔案：%1",                                          \
+      "无法将预写记录并入档案：%1")                                          \
     X(TransactionRolledBack, "the database rolled the transaction back before its end",            \
       "資料庫在交易完成前已將其復原", "资料库在交易完成前已将其复原")                              \
     X(ServerNoAnswer, "no answer from the server within %1 s, the statement was cancelled: %2",    \

@@ -109,6 +109,10 @@ void TfrmMain::ConvertCardAppSet() {
                             adqCardAppSet.FieldByName("DeviceNo").SetAsString(deviceNo);
                             adqCardAppSet.FieldByName("AppSetNo").SetAsString(appSetNo);
                             loop.Post(adqCardAppSet);
+                        } catch (const db::Cancelled&) {
+                            // The card's other devices are not reached: the row ends here.
+                            CancelPendingChange(adqCardAppSet);
+                            throw;
                         } catch (...) {
                             loop.RowsFailed(FilledText(PT::RowCardOnDevice, {cardNo, deviceNo}), CurrentReason());
                             CancelPendingChange(adqCardAppSet);

@@ -36,7 +36,7 @@ void SeedIfEmpty(ConverterLoop& loop, db::Query& query, const std::string& table
     try {
         query.Append();
         setFields();
-        query.Post();
+        loop.PostBeside(query, table);
     } catch (...) {
         loop.RowsFailed(what, CurrentReason(), 1, table);
         CancelPendingChange(query);
@@ -78,8 +78,6 @@ void ScanDoorNumbers(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used)
 void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, const std::string& key) {
     db::Query& chk = form.adqChk;
     db::Query& device = form.adqDeviceUnit;
-    constexpr int kDoors = 4;
-    loop.CountRead("DoorUnit", kDoors, "doors");
     try {
         std::string names[4];
         for (int i = 0; i < 4; ++i) names[i] = loop.Text("DoorName" + std::to_string(i + 1));
@@ -87,7 +85,7 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
         // write left current: without one, there is nothing to hang doors on.
         if (!form.Locate1(device, "DeviceNo", key)) {
             loop.Log(FilledText(PT::RowDoorsOfController, {key}), "no device of this number is stored; no doors written");
-            return loop.PassOverUnits(Rule::DeviceGate, kDoors, "DoorUnit");
+            return loop.PassOverUnits(Rule::DeviceGate, kDoorsPerDevice, "DoorUnit");
         }
         // A CHAR column gives the number back padded with blanks.
         const std::string deviceNo = TrimText(device.FieldByName("DeviceNo").AsString());
@@ -95,8 +93,8 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
             throw db::DbError(db::Reason(db::Fault::DeviceNoNotWhole).Value(deviceNo));
         loop.OpenLookup(chk, " SELECT * FROM DoorUnit WHERE DeviceNo = " + deviceNo + " ", false);
         // The device has doors already.
-        if (!chk.IsEmpty()) return loop.PassOverUnits(Rule::AlreadyStored, kDoors, "DoorUnit");
-        for (int channel = 1; channel <= kDoors; ++channel) {
+        if (!chk.IsEmpty()) return loop.PassOverUnits(Rule::AlreadyStored, kDoorsPerDevice, "DoorUnit");
+        for (int channel = 1; channel <= kDoorsPerDevice; ++channel) {
             try {
                 const int doorNo = used.LowestFree();
                 const std::string& given = names[channel - 1];
@@ -121,15 +119,22 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
                 chk.FieldByName("AttendanceSelect").SetAsString("1");
                 loop.Post(chk, "DoorUnit");
                 used.Mark(doorNo);
+            } catch (const db::Cancelled&) {
+                // The doors left are not reached: the row ends here.
+                CancelPendingChange(chk);
+                throw;
             } catch (...) {
                 loop.RowsFailed(FilledText(PT::RowDoorOfController, {std::to_string(channel), key}),
                                 CurrentReason(), 1, "DoorUnit");
                 CancelPendingChange(chk);
             }
         }
+    } catch (const db::Cancelled&) {
+        CancelPendingChange(chk);
+        throw;
     } catch (...) {
         // None of the four doors was written.
-        loop.RowsFailed(FilledText(PT::RowDoorsOfController, {key}), CurrentReason(), kDoors, "DoorUnit");
+        loop.RowsFailed(FilledText(PT::RowDoorsOfController, {key}), CurrentReason(), kDoorsPerDevice, "DoorUnit");
         CancelPendingChange(chk);
     }
 }

@@ -36,6 +36,8 @@ void TfrmMain::ConvertDeviceUnit() {
             adqDeviceUnit.First();
             loop.OpenSource(kControllerStatement);
             loop.LeftOutByControllerFilter("ControllerData");
+            // Each controller read stands for its four doors too.
+            loop.CountRowsAlsoAs("DoorUnit", kDoorsPerDevice, "doors");
             ScanDoorNumbers(*this, loop, used);
             loop.ForEachRow(
                 [&] {
@@ -60,6 +62,8 @@ void TfrmMain::ConvertDeviceUnit() {
                             adqDeviceUnit.FieldByName("ShowTop").SetAsInteger(at.top);
                             adqDeviceUnit.FieldByName("APBEvenMove").SetAsString("0");
                         });
+                    } catch (const db::Cancelled&) {
+                        throw;   // the row ends: neither the device nor its doors were reached
                     } catch (...) {
                         loop.RowsFailed(FilledText(PT::RowController, {key}), CurrentReason());
                     }

@@ -24,6 +24,9 @@ MapPosition NewDeviceMapPosition(long long deviceNo);
 // least two digits. Channel 1 of device 3 is "Door #0003-01".
 std::string DefaultDoorName(long long deviceId, int channel);
 
+// The doors each device gets in DoorUnit, on channels 1 to 4.
+constexpr int kDoorsPerDevice = 4;
+
 // The door numbers taken in DoorUnit during one conversion, 0 to 1000. A
 // number outside that range is passed over; numbers above 1000 are never
 // handed out.

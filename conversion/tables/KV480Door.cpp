@@ -110,6 +110,8 @@ void TfrmMain::ConvertKV480Door() {
                     for (int door = 1; door <= 4; ++door) {
                         try {
                             convertDoor(deviceNo, door);
+                        } catch (const db::Cancelled&) {
+                            throw;   // the doors left are not reached: the row ends here
                         } catch (...) {
                             // The door is abandoned (its pending change cancelled); the
                             // next door of the same controller goes on.

@@ -67,6 +67,8 @@ void TfrmMain::ConvertKV480Operator() {
                         // is left as it is; the other slots go on.
                         try {
                             ConvertSlot(*this, loop, s);
+                        } catch (const db::Cancelled&) {
+                            throw;   // the slots left are not reached: the row ends here
                         } catch (...) {
                             loop.RowsFailed(FilledText(PT::RowSlotOfController, {std::to_string(s), controller}),
                                             CurrentReason());

@@ -81,6 +81,37 @@ using Params = std::vector<std::pair<std::string, Variant>>;
 // to; nullptr where none is known.
 using ParamColumns = std::vector<const ColumnInfo*>;
 
+// Rows of one table posted through a result set (appended, or changed).
+struct PostedRows {
+    std::string table;
+    long long appended = 0;
+    long long updated = 0;
+};
+
+// The database's file could not be made to hold every committed row on its
+// own (Backend::MakeFileComplete); what kept it from that, and whether rows
+// of this connection are still in the log beside the file, where they are
+// safe.
+class FileNotCompleteError : public DbError {
+public:
+    enum class Cause {
+        OtherProgram,   // another program reads an older state of the database, or writes
+        WriteFailed,    // the file could not be written (a full disk, an I/O error)
+    };
+    FileNotCompleteError(Reason reason, Cause cause, bool rowsBeside)
+        : DbError(std::move(reason)), cause_(cause), rowsBeside_(rowsBeside) {}
+    Cause WhatKeptIt() const { return cause_; }
+    // The engine's own words for it ("disk I/O error").
+    const std::string& EngineMessage() const { return Why().message; }
+    // Rows that this connection committed are in the log beside the file
+    // only; false when the file holds every one of them.
+    bool RowsBeside() const { return rowsBeside_; }
+
+private:
+    Cause cause_;
+    bool rowsBeside_;
+};
+
 // A backend whose calls wait runs behind WorkerBackend (Waiting.cpp), which
 // forwards every call: a call added here is added there too.
 class Backend {
@@ -208,14 +239,26 @@ public:
     // Makes the database's own file hold every row committed so far, so that
     // a copy of the file alone is the whole database (SQLite: its
     // write-ahead log copied in and the file back to a rollback journal);
-    // rows not yet committed are committed first. The connection stays open
-    // and may still write. Nothing for a backend without such a file. Raises
-    // DbError when other programs keep it from being done within a short
-    // wait; the rows then stay safe beside the file.
+    // rows not yet committed are committed first (RowsLostError when they
+    // are lost). The connection stays open and may still write. Nothing for
+    // a backend without such a file. Raises FileNotCompleteError when
+    // another program keeps it from being done within a short wait, or the
+    // file cannot be written; the rows then stay safe beside the file.
     virtual void MakeFileComplete() {}
     // Why rows posted earlier were lost on this connection (RowsLostError);
     // none while every posted row is safe.
     virtual std::optional<Reason> RowsLost() const { return {}; }
+    // A row of `table` posted through a result set by the statement just
+    // run: a backend that commits in batches keeps it with the batch under
+    // way, so that a batch it loses says what it held (LostRows).
+    virtual void NotePosted(const std::string& table, bool appended) {
+        (void)table;
+        (void)appended;
+    }
+    // The rows posted through result sets that were lost since the
+    // connection opened (batches rolled back), table by table; empty while
+    // every posted row is safe.
+    virtual std::vector<PostedRows> LostRows() const { return {}; }
     // Another program held the database's lock longer than a write may wait
     // (the rows lost, if any, were lost for that reason).
     virtual bool LockedOut() const { return false; }

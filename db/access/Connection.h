@@ -37,6 +37,9 @@ public:
     // Why rows posted on this connection were lost since it opened; none
     // while every posted row is safe (see RowsLostError).
     std::optional<Reason> RowsLost() const { return backend_ ? backend_->RowsLost() : std::nullopt; }
+    // The rows posted through result sets that the connection lost, table by
+    // table (see Backend::LostRows); empty when closed.
+    std::vector<PostedRows> LostRows() const { return backend_ ? backend_->LostRows() : std::vector<PostedRows>(); }
     // Another program held the lock longer than a write may wait (see Backend::LockedOut).
     bool LockedOut() const { return backend_ && backend_->LockedOut(); }
     // The database as the connection's failures name it (its file, or the

@@ -466,6 +466,7 @@ void Query::ApplyUpdate(int row, const std::vector<Variant>& original, std::vect
     if (!read) n = backend.ExecuteFor(update, params, targets);
     if (n != 1 && n != -1)
         throw DbError(Reason(byValues ? Fault::UpdateRowAmbiguous : Fault::UpdateRowGone).Table(table_));
+    backend.NotePosted(table_, false);
     // The row holds what the database stored.
     for (size_t c = 0; c < columns_.size(); ++c)
         if (changed[c]) backend.AsStored(columns_[c], values[c]);
@@ -556,6 +557,7 @@ void Query::ApplyInsert(std::vector<Variant>& values, const std::vector<bool>& c
         giveBack();
         throw;
     }
+    backend.NotePosted(table_, true);
     giveBack();
     for (size_t c = 0; c < columns_.size(); ++c)
         if (changed[c]) backend.AsStored(columns_[c], values[c]);

@@ -105,8 +105,7 @@ std::string Reason::Words() const {
     case Fault::CommitFailed: return "cannot commit on " + r.database + ": " + r.message + kRolledBack;
     case Fault::RolledBack: return cause + kRolledBack;
     case Fault::LogNotCopied:
-        return "cannot copy the write-ahead log of " + r.database + " into the file: " + r.message +
-               " (another program is reading it); its rows are safe in the log beside it";
+        return "cannot copy the write-ahead log of " + r.database + " into the file: " + r.message + r.detail;
     case Fault::TransactionRolledBack:
         return "the transaction on " + r.database + " was rolled back before its end";
     case Fault::CatalogueUnread:

@@ -43,7 +43,7 @@ enum class Fault {
     Abandoned,              // database, table (a Jet table being read)
     CommitFailed,           // database, message; the rows since the last commit rolled back
     RolledBack,             // cause: a statement's failure rolled back the rows since the last commit
-    LogNotCopied,           // database, message
+    LogNotCopied,           // database, message, detail (what kept it, where the rows are)
     TransactionRolledBack,  // database: the engine ended a transaction before the caller did
     CatalogueUnread,        // table, cause
     JetUnreadable,          // database, table, detail (the damage found)

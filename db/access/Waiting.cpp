@@ -252,6 +252,8 @@ public:
         });
     }
     std::optional<Reason> RowsLost() const override { return inner_->RowsLost(); }
+    void NotePosted(const std::string& table, bool appended) override { inner_->NotePosted(table, appended); }
+    std::vector<PostedRows> LostRows() const override { return inner_->LostRows(); }
     bool LockedOut() const override { return inner_->LockedOut(); }
     std::string Describe() const override { return inner_->Describe(); }
     void SetWhileWaiting(std::function<bool()> handler) override { ticker_.Set(std::move(handler)); }

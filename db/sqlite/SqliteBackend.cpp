@@ -212,6 +212,13 @@ SqliteBackend::SqliteBackend(const std::string& path, bool writable) : path_(pat
             db_ = nullptr;
             throw DbError(Reason(Fault::CannotOpenForWriting).Database(path).Message(failed));
         }
+        // Rows that an earlier connection left in the log (another program
+        // kept it from copying them in) are taken for this one's own: the
+        // file alone does not hold them.
+        int logged = -1, copied = -1;
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) == SQLITE_OK &&
+            copied < logged)
+            ownFrames_ = logged;
     }
     if (const char* set = std::getenv("V2M_SQLITE_LOCK_WAIT_MS")) {
         const int milliseconds = std::atoi(set);
@@ -889,23 +896,32 @@ void SqliteBackend::RollbackTransaction() {
     keysCollatedOtherwise_.clear();
     if (!std::exchange(held_, false)) return;
     inBatch_ = false;
+    batchPosted_.clear();   // given up by the caller, not lost
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool SqliteBackend::InTransaction() const { return held_ && !sqlite3_get_autocommit(db_); }
 
 int SqliteBackend::WalCommitted(void* self, sqlite3*, const char*, int pages) {
-    if (pages >= kCheckpointPages) static_cast<SqliteBackend*>(self)->checkpointDue_ = true;
+    auto* backend = static_cast<SqliteBackend*>(self);
+    // Called after each commit of this connection: its rows end at the log's last frame.
+    backend->ownFrames_ = pages;
+    if (pages >= kCheckpointPages) backend->checkpointDue_ = true;
     return SQLITE_OK;
 }
 
 int SqliteBackend::CopyLog(int mode, int* logged, int* copied) {
     int rc = SQLITE_OK;
-    const auto copy = [&] { rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, logged, copied); };
+    int inLog = -1, done = -1;
+    const auto copy = [&] { rc = sqlite3_wal_checkpoint_v2(db_, nullptr, mode, &inLog, &done); };
     if (ticker_.Active())
         RunWhileTicking(ticker_, copy, {}, path_);
     else
         copy();
+    // The frames of this connection's commits are all in the file.
+    if (inLog >= 0 && (done >= inLog || done >= ownFrames_)) ownFrames_ = 0;
+    if (logged != nullptr) *logged = inLog;
+    if (copied != nullptr) *copied = done;
     return rc;
 }
 
@@ -915,6 +931,13 @@ void SqliteBackend::Checkpoint() {
     // copy that cannot be made now is made by a later one.
     CopyLog(SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
+
+namespace {
+
+// SQLite's result when another connection is in the way.
+bool OtherConnection(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+}  // namespace
 
 void SqliteBackend::MakeFileComplete() {
     Commit();
@@ -930,19 +953,16 @@ void SqliteBackend::MakeFileComplete() {
         ~RestoreBusy() { sqlite3_busy_handler(self.db_, &SqliteBackend::Busy, &self); }
     } restore{*this};
     ticker_.Start();
-    bool copied = false;
-    std::string reason;
+    int rc = SQLITE_OK;
     for (;;) {
-        if (!copied) {
-            int logged = -1, done = -1;
-            const int rc = CopyLog(SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
-            // A log that could not be emptied (another program writes) may
-            // still have been copied whole.
-            copied = rc == SQLITE_OK || ((rc & 0xFF) == SQLITE_BUSY && logged >= 0 && logged == done);
-            if (!copied) reason = sqlite3_errmsg(db_);
-        }
-        if (copied) {
-            // Refused while another connection has the file open.
+        int logged = -1, done = -1;
+        rc = CopyLog(SQLITE_CHECKPOINT_TRUNCATE, &logged, &done);
+        // A log that could not be emptied (another program writes) may
+        // still have been copied whole.
+        if (rc == SQLITE_OK || (OtherConnection(rc) && logged >= 0 && logged == done)) {
+            // Refused while another connection has the file open, which then
+            // stays in WAL mode with the log copied in: the file alone holds
+            // every row, and nothing is gained by waiting.
             std::string mode;
             sqlite3_exec(
                 db_, "PRAGMA journal_mode=DELETE",
@@ -951,25 +971,46 @@ void SqliteBackend::MakeFileComplete() {
                     return 0;
                 },
                 &mode, nullptr);
-            if (AsciiLower(mode) == "delete") {
-                sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-                return;
-            }
+            if (AsciiLower(mode) == "delete") sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+            return;
         }
-        if (std::chrono::steady_clock::now() - start >= wait) break;
+        // Only another program's reader may let go within the wait, and only
+        // rows of this connection are worth waiting for.
+        if (!OtherConnection(rc) || ownFrames_ == 0 || std::chrono::steady_clock::now() - start >= wait) break;
         ticker_.Tick();
         std::this_thread::sleep_for(kWaitTick);
     }
-    // Copied whole, and kept in WAL mode by another program that has the
-    // file open: the file alone holds every row.
-    if (copied) return;
-    throw DbError(Reason(Fault::LogNotCopied).Database(path_).Message(reason));
+    const bool other = OtherConnection(rc);
+    const bool beside = ownFrames_ > 0;
+    throw FileNotCompleteError(
+        Reason(Fault::LogNotCopied)
+            .Database(path_)
+            .Message(sqlite3_errmsg(db_))
+            .Detail(std::string(other ? " (another program is reading it)" : "") +
+                    (beside ? "; its rows are safe in the log beside it" : "; the file holds every row this connection wrote")),
+        other ? FileNotCompleteError::Cause::OtherProgram : FileNotCompleteError::Cause::WriteFailed, beside);
+}
+
+void SqliteBackend::NotePosted(const std::string& table, bool appended) {
+    // Outside a batch the row is committed already, or never batched.
+    if (!inBatch_) return;
+    auto rows = std::find_if(batchPosted_.rbegin(), batchPosted_.rend(),
+                             [&](const PostedRows& r) { return r.table == table; });
+    PostedRows& entry = rows != batchPosted_.rend() ? *rows : batchPosted_.emplace_back(PostedRows{table});
+    ++(appended ? entry.appended : entry.updated);
 }
 
 void SqliteBackend::CommitBatch() {
     if (!inBatch_) return;
     inBatch_ = false;
-    if (sqlite3_get_autocommit(db_)) return;
+    if (sqlite3_get_autocommit(db_)) {
+        // SQLite rolled the batch back on its own (a full disk or an I/O
+        // error met by a statement that is not a write).
+        if (batchStatements_ > 0)
+            LoseRows(Reason(Fault::TransactionRolledBack).Database(path_));
+        batchPosted_.clear();
+        return;
+    }
     // Writing the log of a batch that changed many rows (a statement that
     // updates a whole table) or that ran for long (rows with photos) takes a
     // while: the caller keeps ticking meanwhile.
@@ -1000,10 +1041,18 @@ void SqliteBackend::CommitBatch() {
         }
         LoseRows(Reason(Fault::CommitFailed).Database(path_).Message(reason));
     }
+    batchPosted_.clear();
 }
 
 void SqliteBackend::LoseRows(const Reason& why) {
     if (!rowsLost_) rowsLost_ = why;
+    for (const PostedRows& rows : batchPosted_) {
+        auto kept = std::find_if(lost_.begin(), lost_.end(), [&](const PostedRows& r) { return r.table == rows.table; });
+        if (kept == lost_.end()) kept = lost_.insert(lost_.end(), PostedRows{rows.table});
+        kept->appended += rows.appended;
+        kept->updated += rows.updated;
+    }
+    batchPosted_.clear();
     throw RowsLostError(why, lockedOut_);
 }
 

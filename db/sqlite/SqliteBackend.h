@@ -67,14 +67,20 @@ public:
     bool InTransaction() const override;
     // A file written in WAL mode: the log copied in and the file back to a
     // rollback journal; later writes keep to the rollback journal. Another
-    // program's reader that keeps the log from being copied is waited for
-    // up to kCompleteWaitMs (no longer than a lock is, and not at all once
-    // a lock's wait ran out). A file whose log was copied whole stays in
-    // WAL mode, without raising, while another program has it open. A later
-    // write goes through the rollback journal, synced whole.
+    // program's reader that keeps rows of this connection in the log is
+    // waited for up to kCompleteWaitMs (no longer than a lock is, and not at
+    // all once a lock's wait ran out); a log that holds none of them, or a
+    // file that cannot be written, is not waited for. A file whose log was
+    // copied whole stays in WAL mode, without raising or waiting, while
+    // another program has it open. A later write goes through the rollback
+    // journal, synced whole.
     void MakeFileComplete() override;
     static constexpr int kCompleteWaitMs = 2000;
     std::optional<Reason> RowsLost() const override { return rowsLost_; }
+    // Kept per table for the batch under way; a batch rolled back adds its
+    // rows to LostRows.
+    void NotePosted(const std::string& table, bool appended) override;
+    std::vector<PostedRows> LostRows() const override { return lost_; }
     bool LockedOut() const override { return lockedOut_; }
     std::string Describe() const override { return path_; }
     // The handler runs from SQLite's progress callback on the calling thread;
@@ -160,6 +166,9 @@ private:
     int CopyLog(int mode, int* logged, int* copied);
     // Copies what it can of the log into the file now.
     void Checkpoint();
+    // The log's frames up to the last one this connection committed, while
+    // the file may not hold them all; 0 once it does.
+    int ownFrames_ = 0;
     static constexpr int kCheckpointPages = 1000;
     bool checkpointDue_ = false;
 
@@ -175,6 +184,8 @@ private:
     int batchStatements_ = 0;
     long long batchChanges_ = 0;   // the connection's total of changed rows when the batch began
     std::optional<Reason> rowsLost_;   // why posted rows were lost, once they were
+    std::vector<PostedRows> batchPosted_;   // rows posted in the batch under way
+    std::vector<PostedRows> lost_;          // rows posted in the batches lost
     [[noreturn]] void LoseRows(const Reason& why);
     static constexpr size_t kCachedStatements = 64;
     struct CachedStmt {

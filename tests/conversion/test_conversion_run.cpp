@@ -3,13 +3,12 @@
 // recorder and the outcome from the destination file.
 #include <sqlite3.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,12 @@
 #include <gtest/gtest.h>
 
 #include "conversion/ConverterLoop.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ScopedEnv.h"
 #include "ui/Panel.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmProcess.h"
 
@@ -86,6 +87,29 @@ protected:
     bool InSchemaStep() { return window.StatusText().startsWith("Convert Database "); }
     std::string Count(const std::string& table) {
         return QueryValue(newPath, "SELECT count(*) FROM " + table);
+    }
+    const TableAccount* Account(const std::string& table) const {
+        for (const TableAccount& account : window.Accounts)
+            if (account.table == table) return &account;
+        return nullptr;
+    }
+    // After a commit the new database rolled back: the table's account holds
+    // as written what the file kept and the rest of the rows it read as not
+    // converted, and the box gives the number lost with the commit.
+    void ExpectAccountOfWhatTheFileKept(const std::string& table, long long toRead) {
+        const TableAccount* account = Account(table);
+        ASSERT_NE(account, nullptr);
+        const long long written = account->appended + account->updated;
+        EXPECT_EQ(std::to_string(written), Count(table));
+        EXPECT_EQ(account->read, written + account->PassedOver() + account->notConverted);
+        EXPECT_EQ(account->read + account->notReached, toRead);
+        EXPECT_GT(account->rolledBack, 0);
+        ASSERT_FALSE(boxes.boxes.empty());
+        const QString lost = QStringLiteral(" (%1 of them lost when the new database rolled back their commit)")
+                                 .arg(account->rolledBack);
+        EXPECT_TRUE(boxes.boxes.back().text.contains(TableTitle(table) + ": " +
+                                                      QString::number(account->notConverted) + " not converted" + lost))
+            << boxes.boxes.back().text.toStdString();
     }
     bool OnlyOkBox() const {
         return boxes.boxes.size() == 1 && boxes.boxes[0].text == "OK!!" &&
@@ -338,32 +362,11 @@ TEST_F(ConversionRun, ADestinationThatFillsUpStopsTheRunWithABox) {
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
     EXPECT_EQ(QueryValue(newPath, "PRAGMA integrity_check"), "ok");
+    ExpectAccountOfWhatTheFileKept("HolderData", 3002);
     EXPECT_TRUE(window.close());
 }
 
-// Files this process writes may not grow past `bytes` while it lives, as on
-// a disk that is full: SQLite's commit, which writes the log of the changed
-// pages, is what fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = nullptr;
-};
+// SQLite's commit, which writes the log of the changed pages, is what fails.
 
 TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
     fixtures::ExecSql(oldPath, kManyHolders);
@@ -380,6 +383,16 @@ TEST_F(ConversionRun, ACommitThatFailsStopsTheRunWithABox) {
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
+    ExpectAccountOfWhatTheFileKept("HolderData", 3002);
+    // The full disk also keeps the log from being copied into the file: the
+    // box names that cause, and the rows committed before are in the log.
+    const QString text = boxes.boxes[0].text;
+    EXPECT_TRUE(text.contains("\n\nThe new database's file could not be written (")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString("), so its last rows are still in the file beside it.\nTo copy "
+                                                     "the new database, copy " + newPath + " together with " +
+                                                     newPath + "-wal.")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("Another program")) << text.toStdString();
 }
 
 // Another program's connection to the new database; Lock takes its write
@@ -428,7 +441,11 @@ TEST_F(ConversionRun, ANewDatabaseLockedByAnotherProgramStopsTheRunWithABox) {
     EXPECT_TRUE(text.contains("HolderData: new database (MARDON-4C): locked by another program (waited 300 ms)"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Close the other program, then convert again.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("The log of this run: ")) << text.toStdString();
+    // Where the template was looked for, as every last box says it.
+    EXPECT_TRUE(text.contains(QString::fromStdString(
+        "\n\nNo template was found, so the new database's tables were not brought up to it.\nLooked for: " +
+        folder.Path("DEDuruvi.mdb") + "\n\nThe log of this run: ")))
+        << text.toStdString();
     EXPECT_EQ(frmProcess, nullptr);
     ExpectWindowGivenBack();
     EXPECT_EQ(Count("DepartmentData"), "3");
@@ -618,6 +635,95 @@ TEST_F(ConversionRun, IODataGetsOneDateIndexWhateverTheOrderOfRuns) {
     EXPECT_EQ(QueryValue(newPath, dateIndexes), "INDEX_IODate");
     EXPECT_EQ(boxes.boxes.size(), 4u);
 }
+
+
+// Cancel pressed while a write of a row waits for another program's lock
+// gives that wait up inside the row: the row is counted once, with the rows
+// after it, as not reached. Every closing line of the log adds up: what was
+// read is what was written, passed over or not converted, and with what was
+// not reached it is what the converter was to read, also where some units of
+// the row were done (a card's first device, already stored) and where a row
+// stands for units of another table (a controller's doors).
+struct CancelInARow {
+    const char* name;
+    std::string table;      // the one table ticked
+    std::string oldSql;     // added to the old database
+    std::string newSql;     // added to the new database
+    int sourceRows;         // 0: the lock is held from the start; else taken once a source of this many rows is open
+    std::map<std::string, long long> toRead;   // the units each account line was to read
+    std::string line;       // the table's closing line; "" where it depends on where the Cancel came
+};
+
+class CancelInsideARow : public ConversionRun, public ::testing::WithParamInterface<CancelInARow> {};
+
+TEST_P(CancelInsideARow, CountsEachRowOnceAndEveryAccountLineAddsUp) {
+    const CancelInARow& c = GetParam();
+    fixtures::ExecSql(oldPath, c.oldSql);
+    fixtures::ExecSql(newPath, c.newSql);
+    fixtures::TickOnly(window, {c.table});
+    OtherProgram other(newPath);
+    if (c.sourceRows == 0) ASSERT_TRUE(other.Lock());
+    QElapsedTimer locked;
+    WhenReady lock([&] { return c.sourceRows == 0 || (SourceOpened(c.sourceRows) && other.Lock()); },
+                   [&] { locked.start(); });
+    // By then the row's write waits for the lock.
+    WhenReady cancel([&] { return locked.isValid() && locked.elapsed() >= 200; },
+                     [&] { frmProcess->btnCancel->click(); });
+    testing::internal::CaptureStderr();
+    Convert();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(cancel.fired);
+    static const std::regex account(
+        R"(velk2mardon: (\w+): account: (\d+) [\w ]+ read from the old database(?:, (\d+) not reached)?: (\d+) )"
+        R"(written \(\d+ appended, \d+ updated\), (\d+) passed over(?: \([^)]*\))?, (\d+) not converted)");
+    std::map<std::string, long long> read;
+    for (std::sregex_iterator at(log.begin(), log.end(), account), end; at != end; ++at) {
+        const auto& m = *at;
+        const auto n = [&](int i) { return m[i].matched ? std::stoll(m[i]) : 0LL; };
+        EXPECT_EQ(n(2), n(4) + n(5) + n(6)) << m[0];
+        read[m[1]] = n(2) + n(3);
+    }
+    EXPECT_EQ(read, c.toRead) << log;
+    if (!c.line.empty()) EXPECT_NE(log.find(c.table + ": account: " + c.line + "\n"), std::string::npos) << log;
+    const TableAccount* rows = Account(c.table);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_GT(rows->notReached, 0);
+}
+
+std::string ControllerRow(int no, const char* type) {
+    return "INSERT INTO ControllerData (ControllerNo, ControllerName, ControllerType, LinkFlag) VALUES (" +
+           std::to_string(no) + ", 'C" + std::to_string(no) + "', '" + type + "', 1);";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CancelInsideARow,
+    ::testing::Values(
+        CancelInARow{"InTheFirstRowOfATable", "DepartmentData", "", "", 0, {{"DepartmentData", 3}},
+                     "0 rows read from the old database, 3 not reached: 0 written (0 appended, 0 updated), "
+                     "0 passed over, 0 not converted"},
+        // Card 1001 is on device 1 already; card 1003's holder is not in the old database.
+        CancelInARow{"AfterTheFirstDeviceOfACard", "CardAppSet",
+                     "INSERT INTO CardData VALUES ('1001', 'A', '100');"
+                     "INSERT INTO CardData VALUES ('1002', 'B', '101');"
+                     "INSERT INTO CardData VALUES ('1003', 'C', '999');",
+                     "INSERT INTO DeviceUnit (DeviceNo) VALUES (1);"
+                     "INSERT INTO DeviceUnit (DeviceNo) VALUES (2);"
+                     "INSERT INTO DeviceUnit (DeviceNo) VALUES (3);"
+                     "INSERT INTO CardData (CardNo) VALUES ('1001');"
+                     "INSERT INTO CardData (CardNo) VALUES ('1002');"
+                     "INSERT INTO CardData (CardNo) VALUES ('1003');"
+                     "INSERT INTO CardAppSet VALUES ('1001', 1, 0);",
+                     0, {{"CardAppSet", 9}},
+                     "4 card devices read from the old database, 5 not reached: 0 written (0 appended, 0 updated), "
+                     "4 passed over (holder not in the old database: 3, already in the new database: 1), "
+                     "0 not converted"},
+        // Each controller stands for its four doors; controller 4 is not of a converted type.
+        CancelInARow{"ADeviceAndItsDoors", "DeviceUnit",
+                     ControllerRow(1, "KV480X") + ControllerRow(2, "KV480Y") + ControllerRow(3, "KV480Z") +
+                         ControllerRow(4, "KV200"),
+                     "", 3, {{"DeviceUnit", 4}, {"DoorUnit", 12}}, ""}),
+    [](const ::testing::TestParamInfo<CancelInARow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

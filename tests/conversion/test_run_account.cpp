@@ -154,6 +154,28 @@ TEST_F(RunAccount, ARowWithoutItsKeyIsNamedByItsFirstValue) {
         << BoxText();
 }
 
+// The rows a run writes of its own beside the converters (map 1, port 1 and
+// the holders' default department, title and type, into empty tables) each
+// have their closing line, among those of the converted tables; a count of
+// one is said in the singular.
+TEST_F(RunAccount, TablesWrittenBesideTheConvertersHaveTheirLines) {
+    testing::internal::CaptureStderr();
+    Convert(Controller(1, "KV480X", 1), "", "DeviceUnit");
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(BoxText(), "OK!!");
+    const std::string beside = ": account: 1 row written, not read from the old database\n";
+    EXPECT_NE(log.find("velk2mardon: DepartmentData" + beside +
+                       "velk2mardon: DeviceUnit: account: 1 row read from the old database: 1 written (1 appended, "
+                       "0 updated), 0 passed over, 0 not converted\n"
+                       "velk2mardon: DoorUnit: account: 4 doors read from the old database: 4 written (4 appended, "
+                       "0 updated), 0 passed over, 0 not converted\n"
+                       "velk2mardon: MapData" + beside + "velk2mardon: DevicePort" + beside +
+                       "velk2mardon: OccupationTitle" + beside + "velk2mardon: OccupationType" + beside),
+              std::string::npos)
+        << log;
+}
+
 // A photo that is no picture leaves its holder written without it, and the
 // box names it, in the window's language.
 TEST_F(RunAccount, PhotosNotConvertedAreNamedInTheBox) {

@@ -394,8 +394,8 @@ TEST_F(RunResult, TemplateRowsRefusedStayOutOfTheRowsRead) {
                               "copied: ",
                               0),
               0u);
-    EXPECT_NE(log.find("UserData: account: 1 rows read from the old database: 1 written (1 appended, 0 updated), "
-                       "0 passed over, 0 not converted; 1 template rows not copied"),
+    EXPECT_NE(log.find("UserData: account: 1 row read from the old database: 1 written (1 appended, 0 updated), "
+                       "0 passed over, 0 not converted; 1 template row not copied"),
               std::string::npos)
         << log;
     EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(UserID) FROM UserData"), "t1,u1");

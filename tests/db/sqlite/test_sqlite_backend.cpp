@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "db/jet/JetBackend.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "tests/db/sqlite/SqliteTestEnv.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixtures.h"
 
 namespace {
@@ -358,8 +360,10 @@ TEST(SqliteWrite, WhileOpenTheFileIsMadeWholeForACopyOfItAlone) {
         try {
             conn.MakeFileComplete();
             ADD_FAILURE() << "the log was copied past a reader";
-        } catch (const db::DbError& e) {
+        } catch (const db::FileNotCompleteError& e) {
             EXPECT_NE(std::string(e.what()).find("another program is reading it"), std::string::npos) << e.what();
+            EXPECT_EQ(e.WhatKeptIt(), db::FileNotCompleteError::Cause::OtherProgram);
+            EXPECT_TRUE(e.RowsBeside());
         }
     }
     conn.MakeFileComplete();
@@ -370,6 +374,115 @@ TEST(SqliteWrite, WhileOpenTheFileIsMadeWholeForACopyOfItAlone) {
     q.Close();
     EXPECT_EQ(copyAlone(), "1,2,3");
     conn.Close();
+}
+
+// What keeps the file from being made complete is said by its kind, and
+// only rows of the connection's own are waited for: another program's rows
+// that a reader keeps in the log are not (the wait would be the full
+// kCompleteWaitMs, the lock's wait being long). A file that cannot be
+// written keeps the connection's rows in the log, which a later try copies.
+TEST(SqliteWrite, MakingTheFileCompleteNamesWhatKeptItFromBeingSo) {
+    SqliteFiles files;
+    const std::string path = files.MakeFile({"CREATE TABLE T (a INT PRIMARY KEY, b BLOB)"});
+    db::Connection conn;
+    OpenWritable(conn, path);
+    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(60000);
+    {
+        OtherProgram reader(path, {"BEGIN", "SELECT count(*) FROM T"});
+        OtherProgram writer(path, {"INSERT INTO T VALUES (1, NULL)"});
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            conn.MakeFileComplete();
+            ADD_FAILURE() << "the log was copied past a reader";
+        } catch (const db::FileNotCompleteError& e) {
+            EXPECT_EQ(e.WhatKeptIt(), db::FileNotCompleteError::Cause::OtherProgram);
+            EXPECT_FALSE(e.RowsBeside()) << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(db::SqliteBackend::kCompleteWaitMs))
+            << "waited for rows that are not the connection's";
+    }
+    // Opened again: in WAL mode, the file back to a rollback journal since.
+    OpenWritable(conn, path);
+    db::Query q;
+    q.SetConnection(&conn);
+    q.SQL.Add(" SELECT * FROM T ");
+    q.Open();
+    for (int a = 2; a <= 200; ++a) {
+        q.Append();
+        q.FieldByName("a").SetAsInteger(a);
+        q.FieldByName("b").SetAsString(std::string(1000, 'x'));
+        q.Post();
+    }
+    conn.backend().Commit();
+    {
+        FileSizeLimit full(static_cast<rlim_t>(std::filesystem::file_size(path)));
+        try {
+            conn.MakeFileComplete();
+            ADD_FAILURE() << "the log was copied into a file that cannot grow";
+        } catch (const db::FileNotCompleteError& e) {
+            EXPECT_EQ(e.WhatKeptIt(), db::FileNotCompleteError::Cause::WriteFailed) << e.what();
+            EXPECT_FALSE(e.EngineMessage().empty());
+            EXPECT_TRUE(e.RowsBeside()) << e.what();
+        }
+    }
+    conn.MakeFileComplete();
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    q.Close();
+    conn.Close();
+    EXPECT_EQ(fixtures::QueryValue(path, "SELECT count(*) FROM T"), "200");
+}
+
+// A batch the database rolls back says what it held, table by table: the
+// rows appended and changed through result sets since the last commit.
+// Rows committed before are not among them.
+TEST(SqliteWrite, ALostBatchSaysWhatItHeld) {
+    SqliteFiles files;
+    const std::string path =
+        files.MakeFile({"CREATE TABLE T (a INT PRIMARY KEY, b INT)", "CREATE TABLE U (a INT PRIMARY KEY)"});
+    db::Connection conn;
+    OpenWritable(conn, path);
+    auto& backend = dynamic_cast<db::SqliteBackend&>(conn.backend());
+    // Without WAL a reader keeps the commit from finishing.
+    ASSERT_EQ(sqlite3_exec(backend.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    backend.SetLockWait(200);
+    db::Query t, u;
+    for (db::Query* q : {&t, &u}) q->SetConnection(&conn);
+    t.SQL.Add(" SELECT * FROM T ");
+    u.SQL.Add(" SELECT * FROM U ");
+    t.Open();
+    u.Open();
+    const auto append = [](db::Query& q, int a) {
+        q.Append();
+        q.FieldByName("a").SetAsInteger(a);
+        q.Post();
+    };
+    append(t, 1);
+    backend.Commit();
+    {
+        OtherProgram reader(path, {"BEGIN", "SELECT count(*) FROM T"});
+        append(t, 2);
+        append(t, 3);
+        append(u, 1);
+        t.First();
+        t.Edit();
+        t.FieldByName("b").SetAsInteger(7);
+        t.Post();
+        EXPECT_TRUE(conn.LostRows().empty());
+        EXPECT_THROW(backend.Commit(), db::RowsLostError);
+    }
+    const std::vector<db::PostedRows> lost = conn.LostRows();
+    ASSERT_EQ(lost.size(), 2u);
+    EXPECT_EQ(lost[0].table, "T");
+    EXPECT_EQ(lost[0].appended, 2);
+    EXPECT_EQ(lost[0].updated, 1);
+    EXPECT_EQ(lost[1].table, "U");
+    EXPECT_EQ(lost[1].appended, 1);
+    EXPECT_EQ(lost[1].updated, 0);
+    t.Close();
+    u.Close();
+    conn.Close();
+    EXPECT_EQ(fixtures::QueryValue(path, "SELECT group_concat(a) || ';' || ifnull(group_concat(b), '') FROM T"), "1;");
 }
 
 // A key that compares otherwise than its column ('a' and 'A' two keys, one
