@@ -58,6 +58,11 @@ QString RunFailures(const TfrmMain& form) {
         for (const auto& [table, reason] : failed)
             text += QLatin1Char('\n') + TableLine(table, BoxReason(form, reason));
     }
+    if (!form.SchemaFailures.empty()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + ProgramText(PT::TablesNotAligned) + QLatin1Char('\n');
+        for (const auto& [table, reason] : form.SchemaFailures)
+            text += QLatin1Char('\n') + (table.empty() ? BoxReason(form, reason) : TableLine(table, BoxReason(form, reason)));
+    }
     if (!rows.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + rows;
     return text;
 }
@@ -249,6 +254,7 @@ void TfrmMain::btnExchangClick() {
         };
         bool resultShown = false;
         FailedTables.clear();
+        SchemaFailures.clear();
         Accounts.clear();
         try {
             bShowConnectMsg = false;

@@ -112,6 +112,7 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
                     throw;
                 } catch (...) {
                     LogSwallowed(table, "schema step", CurrentExceptionText());
+                    SchemaFailures.emplace_back(table, CurrentReason());
                 }
                 try {
                     StopIfRowsLost(destinationConnection);
@@ -138,6 +139,7 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
         throw;
     } catch (...) {
         LogSwallowed("schema step", "ended early", CurrentExceptionText());
+        SchemaFailures.emplace_back(std::string(), CurrentReason());
     }
     leave();
 }
@@ -201,6 +203,7 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
         throw;
     } catch (...) {
         LogSwallowed(table, "schema", CurrentExceptionText());
+        SchemaFailures.emplace_back(table, CurrentReason());
     }
     if (!created) {
         whole.reset();
@@ -288,5 +291,6 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
     } catch (...) {
         // The table goes with the rows it could not have: a later run creates both.
         LogSwallowed(table, "row copy", CurrentExceptionText() + "; the table was not created");
+        SchemaFailures.emplace_back(table, CurrentReason());
     }
 }

@@ -18,6 +18,8 @@
     X(TitleNotAllConverted, "Not everything was converted", "部分資料未轉換", "部分资料未转换")    \
     X(TablesNotConverted, "These tables were not converted:", "下列資料表未轉換：",                \
       "下列资料表未转换：")                                                                        \
+    X(TablesNotAligned, "These tables of the new database could not be brought up to the template:", \
+      "下列資料表未能依範本更新：", "下列资料表未能依范本更新：")                                  \
     X(RowsNotConverted, "Rows not converted:", "未轉換的資料：", "未转换的资料：")                  \
     X(LogOfRun, "The log of this run: %1", "本次轉換的記錄檔：%1", "本次转换的记录档：%1")        \
     X(CountNotConverted, "%1 not converted", "%1 筆未轉換", "%1 笔未转换")                         \

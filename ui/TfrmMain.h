@@ -202,6 +202,10 @@ public:
     // Tables of the current run whose converter ended by a failure outside
     // its rows, each with the reason; the run's last box names them.
     std::vector<std::pair<std::string, db::Reason>> FailedTables;
+    // Template tables that the schema step could not bring into the new
+    // database (the table created with its rows, or its columns added), each
+    // with the reason; an empty name for the step as a whole.
+    std::vector<std::pair<std::string, db::Reason>> SchemaFailures;
     // The account of each table of the current run, in the order of first
     // use: rows read, written, passed over by each rule, not converted
     // (conversion/RunAccount.h).

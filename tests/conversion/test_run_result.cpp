@@ -250,6 +250,32 @@ TEST_F(RunResult, TemplateRowsRefusedAreCountedForTheirTable) {
     EXPECT_EQ(QueryValue(newPath, "SELECT group_concat(GroupName) FROM CameraGroup"), "Front,Yard");
 }
 
+// A template table that the new database refuses to create (its first
+// column, the key, is of a type the step has no text for) is named in the
+// last box instead of "OK!!", in the window's language.
+TEST_F(RunResult, ATemplateTableThatCouldNotBeCreatedIsNamed) {
+    struct Case {
+        void (TfrmMain::*language)();
+        const char* text;
+    } cases[] = {
+        {&TfrmMain::btnEngClick, "These tables of the new database could not be brought up to the template:\n\nCameraGroup: "},
+        {&TfrmMain::btnBIG5Click, "下列資料表未能依範本更新：\n\nCameraGroup："},
+    };
+    for (const Case& c : cases) {
+        FixtureFolder here;
+        here.CreateTemplate("CREATE TABLE CameraGroup (GroupNo GUID, GroupName VARCHAR(20));"
+                            "INSERT INTO CameraGroup VALUES (1, 'Front');");
+        boxes.emplace();
+        (window.*c.language)();
+        fixtures::PointWindowAt(window, here.CreateOld(""), here.CreateNew(""));
+        fixtures::TickOnly(window, {});
+        window.btnExchang->click();
+        const std::string text = BoxText();
+        EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+        EXPECT_EQ(QueryValue(here.Path("MARDON.mdb"), "SELECT count(*) FROM sqlite_master WHERE name = 'CameraGroup'"), "0");
+    }
+}
+
 // A new database of an earlier release without the template beside it: the
 // table it lacks fails, and the box says where the template was looked for.
 TEST_F(RunResult, AMissingTemplateIsNamedWhenATableFails) {
