@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QStringList>
 
 #include "conversion/ConverterLoop.h"
@@ -180,17 +179,20 @@ QString StepLine(const std::string& step, const QString& text) {
 }
 
 // The log's account of a Cancel: the table it stopped, how many of its rows
-// were done, and the ticked tables that were not reached.
+// were done (as its account line has them: read, a row whose wait Cancel gave
+// up not among them) of those it was to read, and the ticked tables that were
+// not reached.
 struct CancelNote {
     std::string table;   // "" when the Cancel came before the first table
-    int rowsDone = 0;
-    int rowsRead = 0;
+    long long rowsDone = 0;
+    long long rowsToRead = 0;
+    std::string unit = "rows";
     std::vector<std::string> notReached;
 
     void Write() const {
         std::string line = "velk2mardon: run: cancelled";
         if (!table.empty())
-            line += " in " + table + " after " + std::to_string(rowsDone) + " of " + Units(rowsRead, "rows");
+            line += " in " + table + " after " + std::to_string(rowsDone) + " of " + Units(rowsToRead, unit);
         line += "; ticked tables not reached: ";
         if (notReached.empty()) line += "none";
         for (std::size_t i = 0; i < notReached.size(); ++i) line += (i == 0 ? "" : ", ") + notReached[i];
@@ -301,9 +303,11 @@ void TfrmMain::btnExchangClick() {
                                     }
                                 }
                                 if (cancelPressed()) {
+                                    const TableAccount& account = AccountOf(*this, table);
                                     cancel.table = table;
-                                    cancel.rowsDone = frmProcess->prbMain->value();
-                                    cancel.rowsRead = frmProcess->prbMain->maximum();
+                                    cancel.rowsDone = account.read;
+                                    cancel.rowsToRead = account.read + account.notReached;
+                                    cancel.unit = account.unit;
                                 }
                             }
                         }

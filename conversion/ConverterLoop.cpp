@@ -292,9 +292,6 @@ void ConverterLoop::PostBeside(db::Query& query, const std::string& table) {
     ++Account(table).writtenBeside;
 }
 
-namespace {
-
-// True inside the handling of a db::Cancelled: a call given up by Cancel.
 bool GivenUpByCancel() {
     const std::exception_ptr current = std::current_exception();
     if (!current) return false;
@@ -306,8 +303,6 @@ bool GivenUpByCancel() {
         return false;
     }
 }
-
-}  // namespace
 
 void ConverterLoop::RowsFailed(const std::string& where, const db::Reason& reason, long long count,
                                const std::string& table) {

@@ -313,6 +313,8 @@ void LogSwallowed(const std::string& table, const std::string& where, const std:
 db::Reason CurrentReason();
 // The same in English, for the log.
 std::string CurrentExceptionText();
+// True inside the handling of a db::Cancelled: a call given up by Cancel.
+bool GivenUpByCancel();
 // A reason as a box shows it: on one line, without the statement it names
 // and the folders of the files it names (the log has the whole reason), and
 // cut to a hundred-odd characters.

@@ -1,13 +1,17 @@
 // After every run: the holders get a department, a title and a type (the
 // first row of each table, added when the table is empty), and a birthday and
-// a start date (today) where they have none.
+// a start date (today) where they have none. What fails is logged, and
+// counted for the run's last box: a default row for its table, a default
+// that not every holder got for HolderData; the other defaults are still given.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "conversion/ConverterLoop.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -17,18 +21,27 @@ struct LookupTable {
     const char* key;           // the key column, also the holder's column
     const char* name;
     const char* defaultName;   // the name of the default row "1"
+    PT row;                    // names a row of the table, "title 1"
+    PT holderDefault;          // names the default the holders get
 };
 
 const LookupTable kLookupTables[] = {
-    {"DepartmentData", "DepartmentNo", "DepartmentName", "DepartmentName #1"},
-    {"OccupationTitle", "TitleNo", "TitleName", "OccupationTitleName #1"},
-    {"OccupationType", "TypeNo", "TypeName", "OccupationTypeName #1"},
+    {"DepartmentData", "DepartmentNo", "DepartmentName", "DepartmentName #1", PT::RowDepartment, PT::DefaultDepartment},
+    {"OccupationTitle", "TitleNo", "TitleName", "OccupationTitleName #1", PT::RowTitle, PT::DefaultTitle},
+    {"OccupationType", "TypeNo", "TypeName", "OccupationTypeName #1", PT::RowType, PT::DefaultType},
 };
 
-const char* const kDateUpdates[] = {
-    " UPDATE HolderData SET Birthday = :date1 WHERE Birthday IS NULL ",
-    " UPDATE HolderData SET StartDate = :date1 WHERE StartDate IS NULL ",
+struct DateUpdate {
+    const char* statement;
+    PT holderDefault;
 };
+
+const DateUpdate kDateUpdates[] = {
+    {" UPDATE HolderData SET Birthday = :date1 WHERE Birthday IS NULL ", PT::DefaultBirthday},
+    {" UPDATE HolderData SET StartDate = :date1 WHERE StartDate IS NULL ", PT::DefaultStartDate},
+};
+
+constexpr long long kDefaults = std::size(kLookupTables) + std::size(kDateUpdates);
 
 // The key as a literal between single quotes: a quote inside it is doubled,
 // so that no key can end the literal early or change the statement. On SQL
@@ -58,8 +71,25 @@ void TfrmMain::FixHolderDefaults() {
     struct Update {
         std::string statement;
         std::string what;
+        PT holderDefault;
         bool dated;   // takes today as :date1
         bool failed;
+    };
+    // The defaults counted so far as not given to every holder.
+    long long notFilled = 0;
+    auto defaultNotFilled = [&](const std::string& where, PT holderDefault) {
+        const db::Reason reason = CurrentReason();
+        LogSwallowed("HolderData", where, reason.Words());
+        CountDefaultsNotFilled(*this, 1, ProgramText(holderDefault).toStdString(), reason);
+        ++notFilled;
+    };
+    // A failure of the clean-up itself: the defaults not counted yet are not
+    // known to be given (a failed commit takes the updates back).
+    auto restNotFilled = [&] {
+        const db::Reason reason = CurrentReason();
+        LogSwallowed("HolderData", "holder defaults", reason.Words());
+        CountDefaultsNotFilled(*this, kDefaults - notFilled, {}, reason);
+        notFilled = kDefaults;
     };
     try {
         adqChk.Close();
@@ -82,7 +112,9 @@ void TfrmMain::FixHolderDefaults() {
                         adqChk.Post();
                         ++AccountOf(*this, lookup.table).writtenBeside;
                     } catch (...) {
-                        LogSwallowed(lookup.table, "default row", CurrentExceptionText());
+                        const db::Reason reason = CurrentReason();
+                        LogSwallowed(lookup.table, "default row", reason.Words());
+                        CountBesideRowRefused(*this, lookup.table, FilledText(lookup.row, {"1"}), reason);
                         CancelPendingChange(adqChk);
                     }
                 }
@@ -93,13 +125,14 @@ void TfrmMain::FixHolderDefaults() {
                 updates.push_back({std::string(" UPDATE HolderData SET ") + lookup.key + " = " +
                                        QuotedLiteral(key, sqlServer) + " WHERE ( " + lookup.key +
                                        " = '' OR " + lookup.key + " IS NULL ) ",
-                                   std::string("default ") + lookup.key, false, false});
+                                   std::string("default ") + lookup.key, lookup.holderDefault, false, false});
             } catch (...) {
-                LogSwallowed("HolderData", std::string("default ") + lookup.key,
-                             CurrentExceptionText());
+                // Without the table's first key the holders get none.
+                defaultNotFilled(std::string("default ") + lookup.key, lookup.holderDefault);
             }
         }
-        for (const char* update : kDateUpdates) updates.push_back({update, "default dates", true, false});
+        for (const DateUpdate& update : kDateUpdates)
+            updates.push_back({update.statement, "default dates", update.holderDefault, true, false});
 
         const db::DateTime today = db::DateTime::Today();
         // Runs each update not given up yet, over the whole table through
@@ -128,7 +161,7 @@ void TfrmMain::FixHolderDefaults() {
                     // What fails for some rows (a column the table lacks, a
                     // refused value) would fail for the rest: given up, logged once.
                     update.failed = true;
-                    LogSwallowed("HolderData", update.what, CurrentExceptionText());
+                    defaultNotFilled(update.what, update.holderDefault);
                 }
             }
         };
@@ -162,7 +195,7 @@ void TfrmMain::FixHolderDefaults() {
                 } catch (...) {
                     // A table without row ids is updated whole.
                     if (!started) whole = true;
-                    else LogSwallowed("HolderData", "holder defaults", CurrentExceptionText());
+                    else restNotFilled();
                     break;
                 }
                 started = true;
@@ -172,9 +205,9 @@ void TfrmMain::FixHolderDefaults() {
             adoDestination1.backend().Commit();
         }
         if (whole) runUpdates(nullptr);
-        adqChk.ClearParameters();
     } catch (...) {
-        LogSwallowed("HolderData", "holder defaults", CurrentExceptionText());
+        restNotFilled();
     }
+    adqChk.ClearParameters();
     adqChk.Close();
 }

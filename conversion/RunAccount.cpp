@@ -73,7 +73,8 @@ const Consequence kConsequences[] = {{Rule::DeviceGate, PT::NoController},
 
 // One line of a table whose rows were given up one by one.
 QString NotConvertedLine(const TfrmMain& form, const TableAccount& rows) {
-    QString line = ProgramText(PT::CountNotConverted).arg(rows.notConverted + rows.templateRowsRefused);
+    QString line =
+        ProgramText(PT::CountNotConverted).arg(rows.notConverted + rows.templateRowsRefused + rows.besideNotConverted);
     if (rows.rolledBack > 0) line += ProgramText(PT::LostWithCommit).arg(rows.rolledBack);
     if (rows.daysSkipped > 0) {
         QStringList days;
@@ -96,6 +97,12 @@ QString PhotoLine(const TfrmMain& form, const TableAccount& rows) {
     const QString first =
         rows.firstPhoto ? ProgramText(PT::FirstReason).arg(FailureText(form, *rows.firstPhoto)) : QString();
     return TableLine(rows.table, count + first);
+}
+
+QString DefaultsLine(const TfrmMain& form, const TableAccount& rows) {
+    const QString first =
+        rows.firstDefault ? ProgramText(PT::FirstReason).arg(FailureText(form, *rows.firstDefault)) : QString();
+    return TableLine(rows.table, ProgramText(PT::DefaultsNotFilled).arg(rows.defaultsNotFilled) + first);
 }
 
 // The rows of `rows` passed over for want of what a failure kept out; empty when none.
@@ -124,16 +131,28 @@ std::string NotConvertedText(const TableAccount& account) {
     return text;
 }
 
+// `line` and "2 of the holders' defaults not filled in", when some were not.
+std::string WithDefaults(const std::string& line, const TableAccount& account) {
+    if (account.defaultsNotFilled == 0) return line;
+    return line + (line.empty() ? "" : "; ") + std::to_string(account.defaultsNotFilled) +
+           " of the holders' defaults not filled in";
+}
+
 }  // namespace
 
 std::string AccountLine(const TableAccount& account) {
-    const std::string beside = Units(account.writtenBeside, account.unit) + " written, not read from the old database";
+    std::string beside = Units(account.writtenBeside, account.unit) + " written, not read from the old database";
+    if (account.besideNotConverted > 0) beside += ", " + std::to_string(account.besideNotConverted) + " not converted";
     // A table that the run writes only beside the converters.
     if (!account.counted) {
         std::string line = beside;
         if (account.notReached > 0) line += ", " + std::to_string(account.notReached) + " not reached";
         if (account.notConverted > 0) line += NotConvertedText(account);
-        return line;
+        // Only defaults of the holder clean-up: no rows of the table's own.
+        if (account.writtenBeside == 0 && account.besideNotConverted == 0 && account.notReached == 0 &&
+            account.notConverted == 0)
+            line.clear();
+        return WithDefaults(line, account);
     }
     const long long written = account.appended + account.updated;
     std::string line = Units(account.read, account.unit) + " read from the old database";
@@ -147,8 +166,8 @@ std::string AccountLine(const TableAccount& account) {
         line += "; " + std::to_string(account.photosNotConverted) + " written without their photo";
     if (account.templateRowsRefused > 0)
         line += "; " + Units(account.templateRowsRefused, "template rows") + " not copied";
-    if (account.writtenBeside > 0) line += "; " + beside;
-    return line;
+    if (account.writtenBeside > 0 || account.besideNotConverted > 0) line += "; " + beside;
+    return WithDefaults(line, account);
 }
 
 namespace {
@@ -175,7 +194,8 @@ std::size_t ConversionPosition(const std::string& table) {
 void LogAccounts(const TfrmMain& form) {
     std::vector<const TableAccount*> accounts;
     for (const TableAccount& account : form.Accounts)
-        if (account.counted || account.writtenBeside > 0 || account.notConverted > 0 || account.notReached > 0)
+        if (account.counted || account.writtenBeside > 0 || account.notConverted > 0 || account.notReached > 0 ||
+            account.besideNotConverted > 0 || account.defaultsNotFilled > 0)
             accounts.push_back(&account);
     std::stable_sort(accounts.begin(), accounts.end(), [](const TableAccount* a, const TableAccount* b) {
         return ConversionPosition(a->table) < ConversionPosition(b->table);
@@ -208,6 +228,20 @@ void CountRolledBack(TfrmMain& form, const std::vector<db::PostedRows>& lost, co
         account.rolledBack += lostHere;
         if (lostHere > 0 && !account.firstReason && reason) account.firstReason = Failure{{}, {}, *reason};
     }
+}
+
+void CountBesideRowRefused(TfrmMain& form, const std::string& table, const std::string& row, const db::Reason& reason) {
+    if (GivenUpByCancel()) return;
+    TableAccount& account = AccountOf(form, table);
+    account.KeepFirstReason(row, reason);
+    ++account.besideNotConverted;
+}
+
+void CountDefaultsNotFilled(TfrmMain& form, long long count, const std::string& what, const db::Reason& reason) {
+    if (count <= 0 || GivenUpByCancel()) return;
+    TableAccount& account = AccountOf(form, "HolderData");
+    if (!account.firstDefault) account.firstDefault = Failure{what, {}, reason};
+    account.defaultsNotFilled += count;
 }
 
 bool RowsLost(const TfrmMain& form) {
@@ -257,6 +291,7 @@ QString RowsNotConvertedSection(const TfrmMain& form) {
         // no event needed) is in the log only.
         if (failed) text += QLatin1Char('\n') + NotConvertedLine(form, rows);
         if (rows.photosNotConverted > 0) text += QLatin1Char('\n') + PhotoLine(form, rows);
+        if (rows.defaultsNotFilled > 0) text += QLatin1Char('\n') + DefaultsLine(form, rows);
     }
     // A photo not converted keeps no other row out.
     if (!rowsFailed) return text;

@@ -72,6 +72,8 @@ struct TableAccount {
     // Rows the run writes of its own beside the converters (map 1, port 1, a
     // holder default's row), not read from the old database.
     long long writtenBeside = 0;
+    // Rows the run was to write so that the table refused (a holder default's row).
+    long long besideNotConverted = 0;
     std::optional<Failure> firstReason;
     std::vector<std::string> skippedDays;   // the first few access-log days that could not be read
     long long daysSkipped = 0;
@@ -81,12 +83,18 @@ struct TableAccount {
     // Holders written without the photo that could not be converted.
     long long photosNotConverted = 0;
     std::optional<Failure> firstPhoto;
+    // Of the holders' defaults (department, title, type, birthday, start
+    // date), those that the holder clean-up could not give every holder.
+    long long defaultsNotFilled = 0;
+    std::optional<Failure> firstDefault;
 
     long long PassedOver() const;
-    // Rows of it were given up (rows, days or template rows).
-    bool RowsGivenUp() const { return notConverted > 0 || daysSkipped > 0 || templateRowsRefused > 0; }
+    // Rows of it were given up (rows, days, template rows or rows written beside).
+    bool RowsGivenUp() const {
+        return notConverted > 0 || daysSkipped > 0 || templateRowsRefused > 0 || besideNotConverted > 0;
+    }
     // Work failed for some of it: the run's last box names it.
-    bool Lost() const { return RowsGivenUp() || photosNotConverted > 0; }
+    bool Lost() const { return RowsGivenUp() || photosNotConverted > 0 || defaultsNotFilled > 0; }
     // Keeps the failure of `where` as the first reason, unless one is kept already.
     void KeepFirstReason(const std::string& where, const db::Reason& reason) {
         if (!firstReason) firstReason = Failure{where, {}, reason};
@@ -113,6 +121,17 @@ void LogAccounts(const TfrmMain& form);
 // converted, `reason` their first reason where the table has none.
 void CountRolledBack(TfrmMain& form, const std::vector<db::PostedRows>& lost, const std::optional<db::Reason>& reason);
 
+// A row that the run writes of its own beside the converters (`row` names
+// it as the operator knows it: a holder default's row) that `table` refused:
+// counted for the run's last box, `reason` its first reason where the table
+// has none. Neither this nor the next counts a write that Cancel gave up (a
+// db::Cancelled being handled): it failed for no fault of its own.
+void CountBesideRowRefused(TfrmMain& form, const std::string& table, const std::string& row, const db::Reason& reason);
+// `count` of the holders' defaults that the holder clean-up could not give
+// every holder, counted for HolderData; `what` names the first in the window's
+// language ("" when it cannot tell), `reason` why it failed.
+void CountDefaultsNotFilled(TfrmMain& form, long long count, const std::string& what, const db::Reason& reason);
+
 // Some work of the run was given up (rows, days or photos).
 bool RowsLost(const TfrmMain& form);
 // A reason as the box shows it (ShortReason), in the window's language
@@ -128,5 +147,6 @@ QString TableLine(const std::string& table, const QString& text);
 // read, the first reason), the photos not converted, then, when rows were
 // not converted, the rows of every table passed over for want of a
 // controller, door, holder or card in the new database, which such a
-// failure may have caused.
+// failure may have caused. The holders' defaults not filled in have a line
+// of their own.
 QString RowsNotConvertedSection(const TfrmMain& form);

@@ -134,6 +134,16 @@
     X(RowOfSource, "source row %1", "來源第 %1 筆資料", "来源第 %1 笔资料")                        \
     X(TemplateRowNotCopied, "template row %1 %2 not copied", "範本資料 %1 %2 未複製", "范本资料 %1 %2 未复制") \
     X(RowPort, "port %1", "通訊埠 %1", "通讯埠 %1")                                                \
+    X(RowTitle, "title %1", "職稱 %1", "职称 %1")                                                  \
+    X(RowType, "type %1", "職別 %1", "职别 %1")                                                    \
+    /* ---- the holders' defaults not given ---- */                                                \
+    X(DefaultsNotFilled, "%1 of the holders' defaults not filled in", "員工預設值有 %1 項未補齊",   \
+      "员工预设值有 %1 项未补齐")                                                                  \
+    X(DefaultDepartment, "department", "部門", "部门")                                             \
+    X(DefaultTitle, "title", "職稱", "职称")                                                       \
+    X(DefaultType, "type", "職別", "职别")                                                         \
+    X(DefaultBirthday, "birthday", "生日", "生日")                                                 \
+    X(DefaultStartDate, "start date", "到職日", "到职日")                                          \
     /* ---- photos not converted ---- */                                                           \
     X(PhotoReason, "photo %1: %2", "相片 %1：%2", "相片 %1：%2")                                   \
     X(PictureNotLoaded, "cannot load picture %1", "無法讀取圖片 %1", "无法读取图片 %1")            \

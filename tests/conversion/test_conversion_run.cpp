@@ -643,7 +643,8 @@ TEST_F(ConversionRun, IODataGetsOneDateIndexWhateverTheOrderOfRuns) {
 // read is what was written, passed over or not converted, and with what was
 // not reached it is what the converter was to read, also where some units of
 // the row were done (a card's first device, already stored) and where a row
-// stands for units of another table (a controller's doors).
+// stands for units of another table (a controller's doors). The log's note
+// of the Cancel gives the units done as the account does.
 struct CancelInARow {
     const char* name;
     std::string table;      // the one table ticked
@@ -652,6 +653,7 @@ struct CancelInARow {
     int sourceRows;         // 0: the lock is held from the start; else taken once a source of this many rows is open
     std::map<std::string, long long> toRead;   // the units each account line was to read
     std::string line;       // the table's closing line; "" where it depends on where the Cancel came
+    std::string cancelNote = {};   // what the log's note of the Cancel says of the table, when it is known
 };
 
 class CancelInsideARow : public ConversionRun, public ::testing::WithParamInterface<CancelInARow> {};
@@ -686,6 +688,10 @@ TEST_P(CancelInsideARow, CountsEachRowOnceAndEveryAccountLineAddsUp) {
     }
     EXPECT_EQ(read, c.toRead) << log;
     if (!c.line.empty()) EXPECT_NE(log.find(c.table + ": account: " + c.line + "\n"), std::string::npos) << log;
+    if (!c.cancelNote.empty()) {
+        EXPECT_NE(log.find("velk2mardon: run: cancelled in " + c.table + " after " + c.cancelNote + ";"),
+                  std::string::npos) << log;
+    }
     const TableAccount* rows = Account(c.table);
     ASSERT_NE(rows, nullptr);
     EXPECT_GT(rows->notReached, 0);
@@ -701,7 +707,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CancelInARow{"InTheFirstRowOfATable", "DepartmentData", "", "", 0, {{"DepartmentData", 3}},
                      "0 rows read from the old database, 3 not reached: 0 written (0 appended, 0 updated), "
-                     "0 passed over, 0 not converted"},
+                     "0 passed over, 0 not converted",
+                     "0 of 3 rows"},
         // Card 1001 is on device 1 already; card 1003's holder is not in the old database.
         CancelInARow{"AfterTheFirstDeviceOfACard", "CardAppSet",
                      "INSERT INTO CardData VALUES ('1001', 'A', '100');"
@@ -717,7 +724,8 @@ INSTANTIATE_TEST_SUITE_P(
                      0, {{"CardAppSet", 9}},
                      "4 card devices read from the old database, 5 not reached: 0 written (0 appended, 0 updated), "
                      "4 passed over (holder not in the old database: 3, already in the new database: 1), "
-                     "0 not converted"},
+                     "0 not converted",
+                     "4 of 9 card devices"},
         // Each controller stands for its four doors; controller 4 is not of a converted type.
         CancelInARow{"ADeviceAndItsDoors", "DeviceUnit",
                      ControllerRow(1, "KV480X") + ControllerRow(2, "KV480Y") + ControllerRow(3, "KV480Z") +

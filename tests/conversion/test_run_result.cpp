@@ -299,6 +299,66 @@ TEST_F(RunResult, AFailureThatCostNoRowLeavesOk) {
     EXPECT_EQ(BoxText(), "OK!!");
 }
 
+// What the holder clean-up cannot write after the converters is named in
+// the window's language instead of "OK!!": a default row that its table
+// refuses by its number, a default that the holders cannot get by what it
+// is; the other defaults are still given.
+struct CleanUpFailure {
+    const char* name;
+    int language;           // 0 English, 1 traditional, 2 simplified Chinese
+    std::string newSql;
+    std::string line;       // the start of the box
+    std::string reason;     // a piece of the line's reason
+    std::string account;    // the table's closing line in the log
+    std::string given;      // a query over what the other defaults gave: "1"
+};
+
+class CleanUpFailures : public RunResult, public ::testing::WithParamInterface<CleanUpFailure> {};
+
+TEST_P(CleanUpFailures, AreNamedInsteadOfOk) {
+    const CleanUpFailure& c = GetParam();
+    if (c.language == 1) window.btnBIG5Click();
+    if (c.language == 2) window.btnGBClick();
+    testing::internal::CaptureStderr();
+    Convert("", c.newSql, {});
+    const std::string log = testing::internal::GetCapturedStderr();
+    window.btnEngClick();
+
+    const std::string text = BoxText();
+    EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
+    EXPECT_NE(text.substr(0, text.find('\n', c.line.size())).find(c.reason), std::string::npos) << text;
+    EXPECT_NE(log.find(c.account + "\n"), std::string::npos) << log;
+    EXPECT_EQ(QueryValue(newPath, c.given), "1");
+}
+
+const char* const kTitlesRefused =
+    "CREATE TRIGGER NoTitles BEFORE INSERT ON OccupationTitle "
+    "BEGIN SELECT RAISE(ABORT, 'titles are kept elsewhere'); END;"
+    "INSERT INTO HolderData (HolderNo) VALUES ('H1');";
+const char* const kOtherDefaultsGiven =
+    "SELECT count(*) FROM HolderData JOIN OccupationType USING (TypeNo) WHERE TitleNo = '' AND "
+    "StartDate IS NOT NULL";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CleanUpFailures,
+    ::testing::Values(
+        CleanUpFailure{"DefaultTitleRefused", 0, kTitlesRefused,
+                       "Rows not converted:\n\nOccupationTitle: 1 not converted; first: title 1: ",
+                       "titles are kept elsewhere",
+                       "OccupationTitle: account: 0 rows written, not read from the old database, 1 not converted",
+                       kOtherDefaultsGiven},
+        CleanUpFailure{"DefaultTitleRefusedInTraditionalChinese", 1, kTitlesRefused,
+                       "未轉換的資料：\n\nOccupationTitle：1 筆未轉換；第一筆：職稱 1：", "titles are kept elsewhere",
+                       "OccupationTitle: account: 0 rows written, not read from the old database, 1 not converted",
+                       kOtherDefaultsGiven},
+        CleanUpFailure{"StartDatesCannotBeWrittenInSimplifiedChinese", 2,
+                       "ALTER TABLE HolderData DROP COLUMN StartDate;"
+                       "INSERT INTO HolderData (HolderNo) VALUES ('H1');",
+                       "未转换的资料：\n\n员工 (HolderData)：员工预设值有 1 项未补齐；第一笔：到职日：", "StartDate",
+                       "HolderData: account: 1 of the holders' defaults not filled in",
+                       "SELECT count(*) FROM HolderData WHERE TitleNo = '1' AND Birthday IS NOT NULL"}),
+    [](const ::testing::TestParamInfo<CleanUpFailure>& info) { return std::string(info.param.name); });
+
 // Rows that failed before a Cancel are named after it too, in the window's
 // language, under a line that says the run was cancelled; the rows that
 // Cancel kept from being converted are no failures. The log says where the
