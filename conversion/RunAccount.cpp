@@ -238,7 +238,7 @@ QString BoxReason(const TfrmMain& form, const db::Reason& reason) { return Short
 QString FailureText(const TfrmMain& form, const Failure& failure) {
     QString why = WholeReason(form, failure.reason);
     if (!failure.photo.empty()) why = ProgramText(PT::PhotoReason).arg(QString::fromStdString(failure.photo), why);
-    if (!failure.row.empty()) why = ProgramText(PT::TableAndReason).arg(QString::fromStdString(failure.row), why);
+    if (!failure.row.Empty()) why = ProgramText(PT::TableAndReason).arg(failure.row.Shown(), why);
     return Short(why);
 }
 
