@@ -92,8 +92,6 @@ void SetCopyText(db::Field& field, const std::string& text) {
     field.SetAsString(width > 0 ? Characters(text, 0, static_cast<std::size_t>(width)) : text);
 }
 
-std::string CaptionText(int captionRow) { return DecodeLang(LangRow(captionRow)).toStdString(); }
-
 std::string EmptyingStatement(const std::string& table, bool sqlServer) {
     return sqlServer ? " TRUNCATE TABLE " + table + " " : " DELETE FROM " + table + " ";
 }
@@ -304,27 +302,27 @@ bool GivenUpByCancel() {
     }
 }
 
-void ConverterLoop::RowsFailed(const std::string& where, const db::Reason& reason, long long count,
+void ConverterLoop::RowsFailed(const RowName& where, const db::Reason& reason, long long count,
                                const std::string& table) {
     const std::string& name = table.empty() ? table_ : table;
     if (GivenUpByCancel()) {
         // A wait for another program's lock that Cancel gave up: nothing of
         // the row was done, and Cancel, not the row, stopped it.
-        LogSwallowed(name, where, "not converted, Cancel gave up the wait: " + reason.Words());
+        LogSwallowed(name, where.English(), "not converted, Cancel gave up the wait: " + reason.Words());
         TableAccount& rows = Account(table);
         if (rows.counted) rows.read -= count;
         rows.notReached += count;
         return;
     }
-    LogSwallowed(name, where, reason.Words());
+    LogSwallowed(name, where.English(), reason.Words());
     TableAccount& rows = Account(table);
     rows.KeepFirstReason(where, reason);
     rows.notConverted += count;
 }
 
 void ConverterLoop::DaySkipped(const std::string& day, const db::Reason& reason) {
-    const std::string where = FilledText(PT::RowDay, {day});
-    Log(where, "the day's rows could not be read, its events are skipped: " + reason.Words());
+    const RowName where{PT::RowDay, {day}};
+    Log(where.English(), "the day's rows could not be read, its events are skipped: " + reason.Words());
     TableAccount& rows = Account();
     rows.KeepFirstReason(where, reason);
     constexpr std::size_t kDaysNamed = 3;
@@ -334,8 +332,8 @@ void ConverterLoop::DaySkipped(const std::string& day, const db::Reason& reason)
 
 void ConverterLoop::CountNotConverted(long long count) { Account().notConverted += count; }
 
-void ConverterLoop::TemplateRowRefused(const std::string& where, const db::Reason& reason) {
-    Log(where, reason.Words());
+void ConverterLoop::TemplateRowRefused(const RowName& where, const db::Reason& reason) {
+    Log(where.English(), reason.Words());
     TableAccount& rows = Account();
     rows.KeepFirstReason(where, reason);
     ++rows.templateRowsRefused;
@@ -490,7 +488,7 @@ void ConverterLoop::ShowStatus() {
 }
 
 void ConverterLoop::ForEachRow(const std::function<void()>& rowWork,
-                               const std::function<std::string()>& rowName) {
+                               const std::function<RowName()>& rowName) {
     db::Query& source = form_.adqMain;
     // The bar, the status text and the window are brought up to date at most
     // every kRepaintInterval and after the last row: painting every row of a
@@ -532,7 +530,7 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork,
                 try {
                     CancelPendingChange(*writeCursor_);
                 } catch (...) {
-                    Log(NameOfRow(rowName) + ": cancel", CurrentExceptionText());
+                    Log(NameOfRow(rowName).English() + ": cancel", CurrentExceptionText());
                 }
             }
         }
@@ -550,7 +548,7 @@ void ConverterLoop::ForEachRow(const std::function<void()>& rowWork,
     if (counter_ != shownCounter) show();
 }
 
-std::string ConverterLoop::NameOfRow(const std::function<std::string()>& rowName) {
+RowName ConverterLoop::NameOfRow(const std::function<RowName()>& rowName) {
     try {
         return rowName();
     } catch (...) {
@@ -558,9 +556,9 @@ std::string ConverterLoop::NameOfRow(const std::function<std::string()>& rowName
     }
     try {
         const db::Field& first = form_.adqMain.Fields(0);
-        return FilledText(PT::RowOfFirstValue, {first.FieldName(), TextValue(first)});
+        return RowName{PT::RowOfFirstValue, {first.FieldName(), TextValue(first)}};
     } catch (...) {
-        return FilledText(PT::RowOfSource, {std::to_string(counter_)});   // not even that can be read
+        return RowName{PT::RowOfSource, {std::to_string(counter_)}};   // not even that can be read
     }
 }
 

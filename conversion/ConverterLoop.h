@@ -25,7 +25,7 @@
 //                   });
 //               },
 //               // A failed row is named as the operator knows it.
-//               [&] { return FilledText(PT::RowLogin, {loop.Text("LoginID")}); });
+//               [&] { return RowName{PT::RowLogin, {loop.Text("LoginID")}}; });
 //       }, {&adqUserData, &adqMain});
 //   }
 //
@@ -77,11 +77,6 @@ int WholeNumberOr(const std::string& text, int fallback);
 // column's width in whole characters, so that a narrower copy column never
 // costs the row. Values that are no copies are written whole (SetAsString).
 void SetCopyText(db::Field& field, const std::string& text);
-
-// A caption of the language table in the window's language (UTF-8), which
-// names the rows of its table: "時段" for a timer, so a failed one is "控制器 1
-// 的 時段 3", never named by its column.
-std::string CaptionText(int captionRow);
 
 // " DELETE FROM T ", or " TRUNCATE TABLE T " for a SQL Server destination.
 std::string EmptyingStatement(const std::string& table, bool sqlServer);
@@ -151,7 +146,8 @@ public:
 
     // The row loop: for each source row, while Cancel is not pressed: count it,
     // run `rowWork` inside the per-row catch-all (a failure is logged with
-    // the table, the row as `rowName` names it and the reason, the row's
+    // the table, the row as `rowName` names it (ui/ProgramTexts.h: in
+    // English; the box words it in its own language) and the reason, the row's
     // units that its work had not yet accounted for are counted as not
     // converted, and a pending change of the write cursor is cancelled), Next,
     // then bar and status text, refresh and pump at most every
@@ -159,7 +155,7 @@ public:
     // source row and is called only when a row fails.
     // When the destination lost rows posted earlier, the loop stops with a
     // db::RowsLostError, whatever the row work caught itself.
-    void ForEachRow(const std::function<void()>& rowWork, const std::function<std::string()>& rowName);
+    void ForEachRow(const std::function<void()>& rowWork, const std::function<RowName()>& rowName);
 
     // The text value of a field of the current source row (adqMain).
     // Raises db::DbError when the source has no such field.
@@ -224,11 +220,12 @@ public:
     // of its own beside the converters (map 1, port 1), not read from the old
     // database: counted as such.
     void PostBeside(db::Query& query, const std::string& table);
-    // A failure swallowed at the cost of `count` units of `table` (the loop's
-    // table when empty): logged, and counted for the run's last box. A wait
+    // A failure of the row `where` swallowed at the cost of `count` units of
+    // `table` (the loop's table when empty): logged in English, and counted
+    // (the first kept as it is) for the run's last box. A wait
     // that Cancel gave up (db::Cancelled being handled) did nothing: the
     // units are counted as not reached instead of read.
-    void RowsFailed(const std::string& where, const db::Reason& reason, long long count = 1,
+    void RowsFailed(const RowName& where, const db::Reason& reason, long long count = 1,
                     const std::string& table = {});
     // An access-log day whose rows could not be read: logged, and named in
     // the run's last box; its events are counted with CountNotConverted.
@@ -237,7 +234,7 @@ public:
     void CountNotConverted(long long count = 1);
     // A template row that the schema step could not copy into the loop's
     // table: logged, and named in the run's last box beside its rows.
-    void TemplateRowRefused(const std::string& where, const db::Reason& reason);
+    void TemplateRowRefused(const RowName& where, const db::Reason& reason);
     // A holder written without its photo, which could not be converted: counted
     // and, the first one, named in the run's last box (the log has its line).
     void PhotoNotConverted(const Failure& photo);
@@ -256,7 +253,7 @@ private:
     // counted as not reached.
     void CountNotReached();
     // The failed row as `rowName` names it.
-    std::string NameOfRow(const std::function<std::string()>& rowName);
+    RowName NameOfRow(const std::function<RowName()>& rowName);
 
     TfrmMain& form_;
     std::string table_;

@@ -80,7 +80,7 @@ void TfrmMain::FixHolderDefaults() {
     auto defaultNotFilled = [&](const std::string& where, PT holderDefault) {
         const db::Reason reason = CurrentReason();
         LogSwallowed("HolderData", where, reason.Words());
-        CountDefaultsNotFilled(*this, 1, ProgramText(holderDefault).toStdString(), reason);
+        CountDefaultsNotFilled(*this, 1, RowName(holderDefault, {}), reason);
         ++notFilled;
     };
     // A failure of the clean-up itself: the defaults not counted yet are not
@@ -114,7 +114,7 @@ void TfrmMain::FixHolderDefaults() {
                     } catch (...) {
                         const db::Reason reason = CurrentReason();
                         LogSwallowed(lookup.table, "default row", reason.Words());
-                        CountBesideRowRefused(*this, lookup.table, FilledText(lookup.row, {"1"}), reason);
+                        CountBesideRowRefused(*this, lookup.table, RowName(lookup.row, {"1"}), reason);
                         CancelPendingChange(adqChk);
                     }
                 }

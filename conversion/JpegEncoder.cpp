@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "ui/ProgramTexts.h"
+#include "db/access/Reason.h"
 
 namespace {
 
@@ -89,8 +89,8 @@ std::string EncodeJpeg(const QImage& image, int quality) {
 void SaveJpeg(const QImage& image, int quality, const std::string& path) {
     const std::string bytes = EncodeJpeg(image, quality);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(FilledText(PT::CannotWriteFile, {path}));
+    if (!out) throw db::DbError(db::Reason(db::Fault::CannotWriteFile).File(path));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw std::runtime_error(FilledText(PT::CannotWriteFile, {path}));
+    if (!out) throw db::DbError(db::Reason(db::Fault::CannotWriteFile).File(path));
 }

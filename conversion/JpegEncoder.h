@@ -12,5 +12,6 @@ class QImage;
 std::string EncodeJpeg(const QImage& image, int quality);
 
 // Encodes `image` and writes it to `path`, replacing what was there. Raises
-// std::runtime_error when the encoding or the write fails.
+// std::runtime_error when the encoding fails, db::DbError (CannotWriteFile)
+// when the write does.
 void SaveJpeg(const QImage& image, int quality, const std::string& path);

@@ -230,14 +230,14 @@ void CountRolledBack(TfrmMain& form, const std::vector<db::PostedRows>& lost, co
     }
 }
 
-void CountBesideRowRefused(TfrmMain& form, const std::string& table, const std::string& row, const db::Reason& reason) {
+void CountBesideRowRefused(TfrmMain& form, const std::string& table, const RowName& row, const db::Reason& reason) {
     if (GivenUpByCancel()) return;
     TableAccount& account = AccountOf(form, table);
     account.KeepFirstReason(row, reason);
     ++account.besideNotConverted;
 }
 
-void CountDefaultsNotFilled(TfrmMain& form, long long count, const std::string& what, const db::Reason& reason) {
+void CountDefaultsNotFilled(TfrmMain& form, long long count, const RowName& what, const db::Reason& reason) {
     if (count <= 0 || GivenUpByCancel()) return;
     TableAccount& account = AccountOf(form, "HolderData");
     if (!account.firstDefault) account.firstDefault = Failure{what, {}, reason};
@@ -272,7 +272,7 @@ QString BoxReason(const TfrmMain& form, const db::Reason& reason) { return Short
 QString FailureText(const TfrmMain& form, const Failure& failure) {
     QString why = WholeReason(form, failure.reason);
     if (!failure.photo.empty()) why = ProgramText(PT::PhotoReason).arg(QString::fromStdString(failure.photo), why);
-    if (!failure.row.empty()) why = ProgramText(PT::TableAndReason).arg(QString::fromStdString(failure.row), why);
+    if (!failure.row.Empty()) why = ProgramText(PT::TableAndReason).arg(failure.row.Shown(), why);
     return Short(why);
 }
 

@@ -15,6 +15,7 @@
 
 #include "db/access/Backend.h"
 #include "db/access/Reason.h"
+#include "ui/ProgramTexts.h"
 
 class TfrmMain;
 
@@ -43,11 +44,11 @@ constexpr std::size_t kRuleCount = static_cast<std::size_t>(Rule::SlotEmpty) + 1
 const char* RuleText(Rule rule);
 
 // A failure as the run's last box names it: what failed as the operator
-// knows it (a row, a day; in the window's language, made where it failed),
-// the photo file when a holder's photo failed, and why (worded when the box
-// is shown, in the window's language; the log has it in English).
+// knows it (a row, a day), the photo file when a holder's photo failed, and
+// why; the row and the reason are worded when the box is shown, in the
+// window's language (the log has them in English).
 struct Failure {
-    std::string row;
+    RowName row;
     std::string photo;
     db::Reason reason;
 };
@@ -96,7 +97,7 @@ struct TableAccount {
     // Work failed for some of it: the run's last box names it.
     bool Lost() const { return RowsGivenUp() || photosNotConverted > 0 || defaultsNotFilled > 0; }
     // Keeps the failure of `where` as the first reason, unless one is kept already.
-    void KeepFirstReason(const std::string& where, const db::Reason& reason) {
+    void KeepFirstReason(const RowName& where, const db::Reason& reason) {
         if (!firstReason) firstReason = Failure{where, {}, reason};
     }
 };
@@ -126,11 +127,11 @@ void CountRolledBack(TfrmMain& form, const std::vector<db::PostedRows>& lost, co
 // counted for the run's last box, `reason` its first reason where the table
 // has none. Neither this nor the next counts a write that Cancel gave up (a
 // db::Cancelled being handled): it failed for no fault of its own.
-void CountBesideRowRefused(TfrmMain& form, const std::string& table, const std::string& row, const db::Reason& reason);
+void CountBesideRowRefused(TfrmMain& form, const std::string& table, const RowName& row, const db::Reason& reason);
 // `count` of the holders' defaults that the holder clean-up could not give
 // every holder, counted for HolderData; `what` names the first in the window's
 // language ("" when it cannot tell), `reason` why it failed.
-void CountDefaultsNotFilled(TfrmMain& form, long long count, const std::string& what, const db::Reason& reason);
+void CountDefaultsNotFilled(TfrmMain& form, long long count, const RowName& what, const db::Reason& reason);
 
 // Some work of the run was given up (rows, days or photos).
 bool RowsLost(const TfrmMain& form);

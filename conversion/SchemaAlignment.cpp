@@ -274,9 +274,9 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
                     // table and the rows before it are gone with it.
                     if (!creation->Open()) throw;
                     // Named by its table and its first value, the template table's key.
-                    copy.TemplateRowRefused(FilledText(PT::TemplateRowNotCopied,
-                                                       {TableTitle(table).toStdString(), templateQuery.Fields(0).AsString()}),
-                                   CurrentReason());
+                    copy.TemplateRowRefused(RowName{PT::TemplateRowNotCopied,
+                                                    {RowName::Table(table), templateQuery.Fields(0).AsString()}},
+                                            CurrentReason());
                     if (destinationQuery.GetState() == db::DataSet::State::Insert)
                         destinationQuery.Cancel();
                 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -262,13 +263,44 @@ enum class PT {
 // 1 traditional Chinese, 2 simplified Chinese; any other gives English).
 QString ProgramText(PT id);
 QString ProgramText(PT id, int language);
-// The text in the current language, UTF-8, its blanks "%1", "%2", ... filled
-// with `values` in one pass (a value's own "%1" stays as it is): a row as the
-// operator knows it, FilledText(PT::RowHolder, {"1002"}) gives "holder 1002".
-std::string FilledText(PT id, const std::vector<std::string>& values);
-
 // A destination table as the operator knows it: its caption in the current
-// language as the table list shows it, then the table's name, "員工 (HolderData)".
-// A table the list does not show (DoorUnit), or whose caption is its name, is
-// named by its name alone.
+// language (or in `language`) as the table list shows it, then the table's
+// name, "員工 (HolderData)". A table the list does not show (DoorUnit), or
+// whose caption is its name, is named by its name alone.
 QString TableTitle(const std::string& tableName);
+QString TableTitle(const std::string& tableName, int language);
+
+// A row as the operator knows it, kept as a text of the list above and its
+// values, so that each reader words it in its own language: the log in
+// English, the box in the window's language when the box is made.
+// RowName{PT::RowHolder, {"1002"}} is "holder 1002" and "員工 1002". A value
+// is a text the same in every language (a key, a number), a caption of the
+// language table (Caption: "時段" for a timer), a table as the list names it
+// (Table), or a row name of its own.
+class RowName {
+public:
+    // No row: a failure of the table's own.
+    RowName() = default;
+    RowName(std::string text) : value_(std::move(text)) {}
+    RowName(const char* text) : value_(text) {}
+    RowName(PT text, std::vector<RowName> values) : kind_(Kind::Filled), text_(text), values_(std::move(values)) {}
+    static RowName Caption(int captionRow);
+    static RowName Table(std::string table);
+
+    bool Empty() const { return kind_ == Kind::Text && value_.empty(); }
+    // UTF-8 in `language` (0 English, 1 traditional, 2 simplified Chinese),
+    // the blanks "%1", "%2", ... filled in one pass (a value's own "%1" stays).
+    std::string In(int language) const;
+    // As the log says it.
+    std::string English() const { return In(0); }
+    // In the window's language, as a box shows it.
+    QString Shown() const;
+
+private:
+    enum class Kind { Text, Filled, Caption, Table };
+    Kind kind_ = Kind::Text;
+    PT text_{};
+    std::string value_;   // the text, or the table
+    int captionRow_ = 0;
+    std::vector<RowName> values_;
+};

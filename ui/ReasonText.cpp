@@ -111,6 +111,10 @@ QString ReasonText(const db::Reason& r, const DatabaseNaming& naming) {
     case Fault::InTable: return ProgramText(PT::TableAndReason).arg(TableTitle(r.table), cause());
     case Fault::ControllerNoNotWhole: return ProgramText(PT::ControllerNoNotWhole).arg(Q(r.value));
     case Fault::DeviceNoNotWhole: return ProgramText(PT::DeviceNoNotWhole).arg(Q(r.value));
+    case Fault::PictureNotLoaded: return ProgramText(PT::PictureNotLoaded).arg(FileName(r.file));
+    case Fault::NotAnIcon: return ProgramText(PT::NotAnIcon);
+    case Fault::CannotWriteFile: return ProgramText(PT::CannotWriteFile).arg(FileName(r.file));
+    case Fault::NoPhotoTempFolder: return ProgramText(PT::NoPhotoTempFolder);
     case Fault::ProgramFault: return ProgramText(PT::ProgramFault);
     case Fault::Other: break;
     }

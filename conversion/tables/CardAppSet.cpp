@@ -114,12 +114,12 @@ void TfrmMain::ConvertCardAppSet() {
                             CancelPendingChange(adqCardAppSet);
                             throw;
                         } catch (...) {
-                            loop.RowsFailed(FilledText(PT::RowCardOnDevice, {cardNo, deviceNo}), CurrentReason());
+                            loop.RowsFailed(RowName{PT::RowCardOnDevice, {cardNo, deviceNo}}, CurrentReason());
                             CancelPendingChange(adqCardAppSet);
                         }
                     }
                 },
-                [&] { return FilledText(PT::RowCard, {cardOf()}); });
+                [&] { return RowName{PT::RowCard, {cardOf()}}; });
         },
         {&adqCard, &adqDeviceUnit, &adqCardAppSet, &adqMain});
 }

@@ -58,7 +58,7 @@ void TfrmMain::ConvertCardData() {
                         }
                     });
                 },
-                [&] { return FilledText(PT::RowCard, {loop.Text("CardNo")}); });
+                [&] { return RowName{PT::RowCard, {loop.Text("CardNo")}}; });
         },
         {&adqHolder, &adqCard, &adqMain});
 }

@@ -20,7 +20,7 @@ void TfrmMain::ConvertDepartmentData() {
                         adqDepartment.FieldByName("Description").SetAsString(name);
                     });
                 },
-                [&] { return FilledText(PT::RowDepartment, {loop.Text("DepartmentNo")}); });
+                [&] { return RowName{PT::RowDepartment, {loop.Text("DepartmentNo")}}; });
         },
         {&adqDepartment, &adqMain});
 }

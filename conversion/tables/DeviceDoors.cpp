@@ -30,7 +30,7 @@ bool IsNumberLiteral(const std::string& text) {
 // Appends one row through `query` when `table`, which it is open on, is
 // empty, `setFields` filling it; a row refused is counted as `what` and its
 // pending change dropped.
-void SeedIfEmpty(ConverterLoop& loop, db::Query& query, const std::string& table, const std::string& what,
+void SeedIfEmpty(ConverterLoop& loop, db::Query& query, const std::string& table, const RowName& what,
                  const std::function<void()>& setFields) {
     if (!query.IsEmpty()) return;
     try {
@@ -84,7 +84,8 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
         // The device of this controller's number, not whatever row a refused
         // write left current: without one, there is nothing to hang doors on.
         if (!form.Locate1(device, "DeviceNo", key)) {
-            loop.Log(FilledText(PT::RowDoorsOfController, {key}), "no device of this number is stored; no doors written");
+            loop.Log(RowName{PT::RowDoorsOfController, {key}}.English(),
+                     "no device of this number is stored; no doors written");
             return loop.PassOverUnits(Rule::DeviceGate, kDoorsPerDevice, "DoorUnit");
         }
         // A CHAR column gives the number back padded with blanks.
@@ -124,7 +125,7 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
                 CancelPendingChange(chk);
                 throw;
             } catch (...) {
-                loop.RowsFailed(FilledText(PT::RowDoorOfController, {std::to_string(channel), key}),
+                loop.RowsFailed(RowName{PT::RowDoorOfController, {std::to_string(channel), key}},
                                 CurrentReason(), 1, "DoorUnit");
                 CancelPendingChange(chk);
             }
@@ -134,7 +135,7 @@ void WriteDoors(TfrmMain& form, ConverterLoop& loop, UsedDoorNumbers& used, cons
         throw;
     } catch (...) {
         // None of the four doors was written.
-        loop.RowsFailed(FilledText(PT::RowDoorsOfController, {key}), CurrentReason(), kDoorsPerDevice, "DoorUnit");
+        loop.RowsFailed(RowName{PT::RowDoorsOfController, {key}}, CurrentReason(), kDoorsPerDevice, "DoorUnit");
         CancelPendingChange(chk);
     }
 }
@@ -144,13 +145,13 @@ void SeedMap(TfrmMain& form, ConverterLoop& loop) {
     try {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM MapData ", false);
-        SeedIfEmpty(loop, chk, "MapData", FilledText(PT::RowMap, {"1"}), [&] {
+        SeedIfEmpty(loop, chk, "MapData", RowName{PT::RowMap, {"1"}}, [&] {
             chk.FieldByName("MapNo").SetAsString("1");
             chk.FieldByName("MapName").SetAsString("Map #01");
             chk.FieldByName("Description").SetAsString("Map #01");
         });
     } catch (...) {
-        loop.RowsFailed(FilledText(PT::RowMap, {"1"}), CurrentReason(), 1, "MapData");
+        loop.RowsFailed(RowName{PT::RowMap, {"1"}}, CurrentReason(), 1, "MapData");
     }
     chk.Close();
 }
@@ -160,7 +161,7 @@ void SeedPortAndFillDevices(TfrmMain& form, ConverterLoop& loop) {
     try {
         chk.Close();
         loop.OpenLookup(chk, " SELECT * FROM DevicePort ORDER BY DevicePortNo ", false);
-        SeedIfEmpty(loop, chk, "DevicePort", FilledText(PT::RowPort, {"1"}), [&] {
+        SeedIfEmpty(loop, chk, "DevicePort", RowName{PT::RowPort, {"1"}}, [&] {
             const char* const com1 = "COM1:19200,e,8,1";
             chk.FieldByName("DevicePortNo").SetAsString("1");
             chk.FieldByName("DevicePortName").SetAsString(com1);

@@ -65,13 +65,13 @@ void TfrmMain::ConvertDeviceUnit() {
                     } catch (const db::Cancelled&) {
                         throw;   // the row ends: neither the device nor its doors were reached
                     } catch (...) {
-                        loop.RowsFailed(FilledText(PT::RowController, {key}), CurrentReason());
+                        loop.RowsFailed(RowName{PT::RowController, {key}}, CurrentReason());
                     }
                     // Also after a failed write: a device found but not updated
                     // still gets its doors.
                     WriteDoors(*this, loop, used, key);
                 },
-                [&] { return FilledText(PT::RowController, {loop.Text("ControllerNo")}); });
+                [&] { return RowName{PT::RowController, {loop.Text("ControllerNo")}}; });
         },
         {&adqDeviceUnit, &adqMain});
     SeedMap(*this, loop);

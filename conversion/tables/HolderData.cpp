@@ -114,11 +114,11 @@ void TfrmMain::ConvertHolderData() {
                         photoFailure = ConvertHolderPhoto();
                     });
                     if (photoFailure) {
-                        photoFailure->row = FilledText(PT::RowHolder, {key});
+                        photoFailure->row = RowName{PT::RowHolder, {key}};
                         loop.PhotoNotConverted(*photoFailure);
                     }
                 },
-                [&] { return FilledText(PT::RowHolder, {keyOf()}); });
+                [&] { return RowName{PT::RowHolder, {keyOf()}}; });
         },
         {&adqDepartment, &adqHolder, &adqMain});
     photoPaths.reset();

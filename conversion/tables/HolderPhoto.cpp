@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/JpegEncoder.h"
+#include "db/access/Reason.h"
 #include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
@@ -80,7 +80,7 @@ bool EnsurePrivateFolder(const std::string& folder) {
 void Pump() { QCoreApplication::processEvents(); }
 
 void RequireTempFolder(const std::string& folder) {
-    if (folder.empty()) throw std::runtime_error(FilledText(PT::NoPhotoTempFolder, {}));
+    if (folder.empty()) throw db::DbError(db::Reason(db::Fault::NoPhotoTempFolder));
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ std::optional<Failure> TfrmMain::ConvertHolderPhoto() {
     };
     auto loadSurface = [&](const std::string& path) {
         clearSurface();
-        if (!LoadPicture(path, surface)) throw std::runtime_error(FilledText(PT::PictureNotLoaded, {path}));
+        if (!LoadPicture(path, surface)) throw db::DbError(db::Reason(db::Fault::PictureNotLoaded).File(path));
         imgPhoto->setPixmap(QPixmap::fromImage(surface));
     };
     // After a failure: the surface cleared and the temporary files deleted.
@@ -214,7 +214,7 @@ std::optional<Failure> TfrmMain::ConvertHolderPhoto() {
         const db::Reason reason = CurrentReason();
         std::string holder;
         try {
-            holder = FilledText(PT::RowHolder, {TextValue(adqHolder.FieldByName("HolderNo"))}) + ": ";
+            holder = RowName{PT::RowHolder, {TextValue(adqHolder.FieldByName("HolderNo"))}}.English() + ": ";
         } catch (...) {
             // The line names the photo alone.
         }
@@ -251,7 +251,7 @@ std::optional<Failure> TfrmMain::ConvertHolderPhoto() {
                     RequireTempFolder(strPhotoTempFolder);
                     QImage icon;
                     if (!Decode(strPhotoConvertPath, "ico", icon))
-                        throw std::runtime_error(FilledText(PT::NotAnIcon, {}));
+                        throw db::DbError(db::Reason(db::Fault::NotAnIcon));
                     clearSurface();
                     surface = QImage(icon.size(), QImage::Format_RGB32);
                     surface.fill(Qt::white);
@@ -264,7 +264,7 @@ std::optional<Failure> TfrmMain::ConvertHolderPhoto() {
                     strPhotoConvertPath = tempBitmap;
                     std::remove(strPhotoConvertPath.c_str());
                     if (!surface.save(QString::fromStdString(strPhotoConvertPath), "BMP"))
-                        throw std::runtime_error(FilledText(PT::CannotWriteFile, {strPhotoConvertPath}));
+                        throw db::DbError(db::Reason(db::Fault::CannotWriteFile).File(strPhotoConvertPath));
                     clearSurface();
                     typeCode = "BMP";
                 } catch (...) {

@@ -69,7 +69,7 @@ void TfrmMain::ConvertHolidayDataType() {
                         });
                 },
                 [&] {
-                    return FilledText(PT::RowMonthOfController, {loop.Text("YearMonth"), loop.Text("ControllerNo")});
+                    return RowName{PT::RowMonthOfController, {loop.Text("YearMonth"), loop.Text("ControllerNo")}};
                 });
         },
         {&adqDeviceUnit, &adqHolidayDataType, &adqMain});

@@ -65,9 +65,9 @@ std::string TextOr(db::Query& query, const std::string& field) {
 // be read (logged with the row as `rowName` names it, and the first reason
 // kept for the run's last box).
 bool LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
-               const std::function<void()>& readRow, const std::function<std::string()>& rowName) {
+               const std::function<void()>& readRow, const std::function<RowName()>& rowName) {
     bool whole = true;
-    const std::string title = TableTitle(table).toStdString();
+    const RowName title = RowName::Table(table);
     try {
         loop.OpenLookup(query, WriteCursorStatement(table));
         for (; !query.Eof(); query.Next()) {
@@ -75,7 +75,7 @@ bool LoadTable(ConverterLoop& loop, db::Query& query, const std::string& table,
                 readRow();
             } catch (...) {
                 whole = false;
-                loop.RowsFailed(FilledText(PT::TableAndReason, {title, rowName()}), CurrentReason(), 0);
+                loop.RowsFailed(RowName{PT::TableAndReason, {title, rowName()}}, CurrentReason(), 0);
             }
         }
     } catch (...) {
@@ -91,7 +91,7 @@ Readers LoadReaders(ConverterLoop& loop, db::Query& devices, db::Query& doors) {
     readers.incomplete |= !LoadTable(loop, devices, "DeviceUnit", [&] {
         const long long device = devices.FieldByName("DeviceNo").AsInteger();
         if (Within(device, kLastDevice)) readers.devices[device] = true;
-    }, [&] { return FilledText(PT::RowDevice, {TextOr(devices, "DeviceNo")}); });
+    }, [&] { return RowName{PT::RowDevice, {TextOr(devices, "DeviceNo")}}; });
     readers.incomplete |= !LoadTable(loop, doors, "DoorUnit", [&] {
         const long long device = doors.FieldByName("DeviceNo").AsInteger();
         const long long channel = doors.FieldByName("DoorChannel").AsInteger();
@@ -99,7 +99,7 @@ Readers LoadReaders(ConverterLoop& loop, db::Query& devices, db::Query& doors) {
         if (Within(device, kLastDevice) && Within(channel, kLastChannel))
             readers.doors[device][channel] = static_cast<int>(door);
     }, [&] {
-        return FilledText(PT::RowDoorOfDevice, {TextOr(doors, "DoorNo"), TextOr(doors, "DeviceNo")});
+        return RowName{PT::RowDoorOfDevice, {TextOr(doors, "DoorNo"), TextOr(doors, "DeviceNo")}};
     });
     return readers;
 }
@@ -205,8 +205,8 @@ void TfrmMain::ConvertIOData() {
                     loop.Post(adqIOData);
                 },
                 [&] {
-                    return FilledText(PT::RowEventOfCard,
-                                      {loop.Text("CardNo"), loop.Text("IODate") + " " + loop.Text("IOTime")});
+                    return RowName{PT::RowEventOfCard,
+                                   {loop.Text("CardNo"), loop.Text("IODate") + " " + loop.Text("IOTime")}};
                 });
             adqIOData.ClearParameters();
         },

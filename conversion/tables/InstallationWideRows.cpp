@@ -31,9 +31,9 @@ void ConvertInstallationWideRows(TfrmMain& form, db::Query& cursor,
                     });
                 },
                 [&] {
-                    return FilledText(PT::RowNumberedOfController,
-                                      {CaptionText(numbered.captionRow), loop.Text(numbered.key),
-                                       loop.Text("ControllerNo")});
+                    return RowName{PT::RowNumberedOfController,
+                                   {RowName::Caption(numbered.captionRow), loop.Text(numbered.key),
+                                    loop.Text("ControllerNo")}};
                 });
         },
         {&form.adqDeviceUnit, &cursor, &form.adqMain});

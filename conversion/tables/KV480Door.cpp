@@ -115,12 +115,12 @@ void TfrmMain::ConvertKV480Door() {
                         } catch (...) {
                             // The door is abandoned (its pending change cancelled); the
                             // next door of the same controller goes on.
-                            loop.RowsFailed(FilledText(PT::RowDoorOfController, {std::to_string(door), deviceNo}),
+                            loop.RowsFailed(RowName{PT::RowDoorOfController, {std::to_string(door), deviceNo}},
                                             CurrentReason());
                         }
                     }
                 },
-                [&] { return FilledText(PT::RowController, {loop.Text("ControllerNo")}); });
+                [&] { return RowName{PT::RowController, {loop.Text("ControllerNo")}}; });
         },
         {&adqDeviceUnit, &adqKV480Door, &adqMain});
 }

@@ -68,7 +68,7 @@ void TfrmMain::ConvertKV480Flow() {
                     loop.Post(adqKV480Flow);
                 },
                 [&] {
-                    return FilledText(PT::RowEventOfController, {loop.Text("EventNo"), loop.Text("ControllerNo")});
+                    return RowName{PT::RowEventOfController, {loop.Text("EventNo"), loop.Text("ControllerNo")}};
                 });
         },
         {&adqDeviceUnit, &adqKV480Flow, &adqMain, &adqChk});

@@ -70,12 +70,12 @@ void TfrmMain::ConvertKV480Operator() {
                         } catch (const db::Cancelled&) {
                             throw;   // the slots left are not reached: the row ends here
                         } catch (...) {
-                            loop.RowsFailed(FilledText(PT::RowSlotOfController, {std::to_string(s), controller}),
+                            loop.RowsFailed(RowName{PT::RowSlotOfController, {std::to_string(s), controller}},
                                             CurrentReason());
                         }
                     }
                 },
-                [&] { return FilledText(PT::RowController, {loop.Text("ControllerNo")}); });
+                [&] { return RowName{PT::RowController, {loop.Text("ControllerNo")}}; });
         },
         {&adqDeviceUnit, &adqKV480Operator, &adqMain});
 }

@@ -96,9 +96,9 @@ void ConvertSetTable(TfrmMain& form, db::Query& cursor, const SetTable& table,
                         });
                 },
                 [&] {
-                    return FilledText(PT::RowNumberedOfController,
-                                      {CaptionText(table.captionRow), loop.Text(table.sourceSetNo),
-                                       loop.Text("ControllerNo")});
+                    return RowName{PT::RowNumberedOfController,
+                                   {RowName::Caption(table.captionRow), loop.Text(table.sourceSetNo),
+                                    loop.Text("ControllerNo")}};
                 });
         },
         {&form.adqDeviceUnit, &cursor, &form.adqMain});

@@ -70,7 +70,7 @@ void TfrmMain::ConvertModuleUnit() {
                         });
                 },
                 [&] {
-                    return FilledText(PT::RowModuleOfController, {loop.Text("ModuleID"), loop.Text("ControllerNo")});
+                    return RowName{PT::RowModuleOfController, {loop.Text("ModuleID"), loop.Text("ControllerNo")}};
                 });
         },
         {&adqModuleUnit, &adqMain});

@@ -21,7 +21,7 @@ void TfrmMain::ConvertUserData() {
                         adqUserData.FieldByName("Supervisor").SetAsString("1");
                     });
                 },
-                [&] { return FilledText(PT::RowLogin, {loop.Text("LoginID")}); });
+                [&] { return RowName{PT::RowLogin, {loop.Text("LoginID")}}; });
         },
         {&adqUserData, &adqMain});
 }

@@ -150,6 +150,10 @@ std::string Reason::Words() const {
     case Fault::InTable: return r.table + ": " + cause;
     case Fault::ControllerNoNotWhole: return "controller number \"" + r.value + "\" is no whole number";
     case Fault::DeviceNoNotWhole: return "device number \"" + r.value + "\" is not a number; no doors written";
+    case Fault::PictureNotLoaded: return "cannot load picture " + r.file;
+    case Fault::NotAnIcon: return "not an icon";
+    case Fault::CannotWriteFile: return "cannot write " + r.file;
+    case Fault::NoPhotoTempFolder: return "no folder can take the temporary photo files";
     case Fault::ProgramFault: return r.detail;
     case Fault::Other: return r.message;
     }

@@ -75,6 +75,10 @@ enum class Fault {
     // ---- the converters' own ----
     ControllerNoNotWhole,   // value
     DeviceNoNotWhole,       // value
+    PictureNotLoaded,       // file: a holder's photo (or its temporary copy) read as no picture
+    NotAnIcon,              // a holder's .ico photo read as no icon
+    CannotWriteFile,        // file: a temporary photo file
+    NoPhotoTempFolder,      // no folder takes the temporary photo files
     // ---- the program itself ----
     ProgramFault,           // detail: a call the program should never make
     Other,                  // message: a failure from outside the layer, as it came

@@ -168,7 +168,7 @@ TEST_F(ConverterLoopRun, FailedRowIsCountedAndDoesNotBlockTheNext) {
     EXPECT_EQ(AccountLine(account),
               "4 rows read from the old database: 2 written (1 appended, 1 updated), 0 passed over, 2 not converted");
     ASSERT_TRUE(account.firstReason);
-    EXPECT_EQ(account.firstReason->row, "department B");
+    EXPECT_EQ(account.firstReason->row.English(), "department B");
     // The closes of the converter's list ran.
     EXPECT_FALSE(window.adqDepartment.Active());
     EXPECT_FALSE(window.adqMain.Active());

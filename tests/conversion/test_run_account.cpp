@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QIODevice>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "conversion/RunAccount.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "ui/ProgramTexts.h"
 #include "ui/TfrmMain.h"
 
 namespace {
@@ -242,7 +244,8 @@ TEST_F(RunAccount, WhatAFailedRowKeptOutIsNamedBesideIt) {
 // The first reason of a table in each window: the row as the operator knows
 // it (by its caption and number, never a column's name), followed by the
 // window's colon, the database that refused it, the data layer's refusal in
-// the window's words; the engine's message as it is.
+// the window's words; the engine's message as it is. Whatever the window's
+// language, the run's log says the row and the reason in English.
 struct ReasonCase {
     const char* name;
     std::string oldSql;        // "PHOTO" stands for the path of a text file named face.jpg
@@ -254,6 +257,7 @@ struct ReasonCase {
     // What the Chinese lines may show in Latin letters: names of tables and
     // fields, values, the engine's message.
     std::vector<std::string> values;
+    std::string logged;        // the piece of the run's log that names the row (and PHOTO)
 };
 
 class Reasons : public RunAccount, public ::testing::WithParamInterface<ReasonCase> {
@@ -280,11 +284,24 @@ protected:
         else
             fixtures::TickOnly(window, {c.table});
         window.btnExchang->click();
-        window.btnEngClick();
         const std::string text = BoxText();
+        log = LogNamedIn(text, language);
+        logged = c.logged;
+        for (std::size_t at = logged.find("PHOTO"); at != std::string::npos; at = logged.find("PHOTO"))
+            logged.replace(at, 5, photo);
+        window.btnEngClick();
         const std::size_t start = text.find("\n\n");
         if (start == std::string::npos) return text;
         return text.substr(start + 2, text.find('\n', start + 2) - start - 2);
+    }
+    // The text of the log file that the box names in `language`.
+    static std::string LogNamedIn(const std::string& box, int language) {
+        const std::string line = ProgramText(PT::LogOfRun, language).toStdString();
+        const std::string lead = line.substr(0, line.find("%1"));
+        const std::size_t at = box.find(lead);
+        if (at == std::string::npos) return {};
+        QFile file(QString::fromStdString(box.substr(at + lead.size(), box.find('\n', at) - at - lead.size())));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
     // The line without the values it may show in Latin letters.
     std::string WithoutValues(std::string line) const {
@@ -297,17 +314,24 @@ protected:
                 line.erase(at, value.size());
         return line;
     }
+
+    std::string log;      // the log file of the last run
+    std::string logged;   // the case's piece of it, PHOTO replaced
 };
 
 TEST_P(Reasons, AreSaidInTheWindowsLanguage) {
     EXPECT_EQ(FirstLine(0), GetParam().english);
-    const std::string traditional = FirstLine(1);
-    EXPECT_EQ(traditional, GetParam().traditional);
-    const std::string simplified = FirstLine(2);
-    EXPECT_FALSE(simplified.empty());
-    for (const std::string& line : {traditional, simplified}) {
+    for (int language : {1, 2}) {
+        const std::string line = FirstLine(language);
+        if (language == 1) EXPECT_EQ(line, GetParam().traditional);
+        EXPECT_FALSE(line.empty());
         EXPECT_FALSE(std::regex_search(WithoutValues(line), std::regex("[A-Za-z]"))) << line;
         EXPECT_EQ(WithoutValues(line).find(':'), std::string::npos) << "the window's colon after the row: " << line;
+        // The run's log names the row and says why in English, and holds
+        // nothing in the window's language.
+        EXPECT_NE(log.find("velk2mardon: " + logged), std::string::npos) << log;
+        EXPECT_TRUE(std::all_of(log.begin(), log.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            << log;
     }
 }
 
@@ -325,25 +349,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "HolderData: 1 photo not converted; first: holder 0042: photo face.jpg: cannot load picture "
                    "face.jpg",
                    u8"員工 (HolderData)：1 張相片未轉換；第一筆：員工 0042：相片 face.jpg：無法讀取圖片 face.jpg",
-                   {"HolderData", "face.jpg"}},
+                   {"HolderData", "face.jpg"},
+                   "HolderData: holder 0042: photo PHOTO: picture: cannot load picture PHOTO\n"},
         // A trigger of the new database refuses the controller: the engine's message follows.
         ReasonCase{"RefusedController", Controller(1, "KV480X", 1), Refusing("DeviceUnit"), "", "DeviceUnit",
                    "DeviceUnit: 1 not converted; first: controller 1: new database (MARDON-4C): refused by site "
                    "rule",
                    u8"裝置 (DeviceUnit)：1 筆未轉換；第一筆：控制器 1：新資料庫（MARDON-4C）：refused by site rule",
-                   {"DeviceUnit", "refused by site rule"}},
+                   {"DeviceUnit", "refused by site rule"},
+                   "DeviceUnit: controller 1: "},
         // The port that the device converter seeds, named by its caption.
         ReasonCase{"RefusedPort", Controller(1, "KV480X", 1), Refusing("DevicePort"), "", "DeviceUnit",
                    "DevicePort: 1 not converted; first: port 1: new database (MARDON-4C): refused by site rule",
                    u8"DevicePort：1 筆未轉換；第一筆：通訊埠 1：新資料庫（MARDON-4C）：refused by site rule",
-                   {"DevicePort", "refused by site rule"}},
+                   {"DevicePort", "refused by site rule"},
+                   "DevicePort: port 1: "},
         // A timer of a controller, named by the table's caption and its number.
         ReasonCase{"RefusedTimer", Controller(1, "KV480X", 1) + "INSERT INTO CRTimerData VALUES (1, 3, '08:00', '17:00', 'Day');",
                    "INSERT INTO DeviceUnit (DeviceNo) VALUES (1);" + Refusing("Timer"), "", "Timer",
                    "Timer: 1 not converted; first: Timer 3 of controller 1: new database (MARDON-4C): refused by "
                    "site rule",
                    u8"時段 (Timer)：1 筆未轉換；第一筆：控制器 1 的 時段 3：新資料庫（MARDON-4C）：refused by site rule",
-                   {"Timer", "refused by site rule"}},
+                   {"Timer", "refused by site rule"},
+                   "Timer: Timer 3 of controller 1: "},
         ReasonCase{"TooLongUserName",
                    "INSERT INTO UserRightsData VALUES ('u1', '" + std::string(41, 'N') + "', 'p');", "", "",
                    "UserData",
@@ -351,7 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "characters; the text has 41 characters",
                    u8"使用者資料 (UserData)：1 筆未轉換；第一筆：登入帳號 u1：UserData 的欄位 UserName 最多可存 40 "
                    u8"個字元；此文字有 41 個字元",
-                   {"UserData", "UserName", "u1"}},
+                   {"UserData", "UserName", "u1"},
+                   "UserData: login u1: field UserName of UserData holds at most 40 characters; the text has 41 "
+                   "characters\n"},
         // A value that its column cannot hold: the column's type in the window's words.
         ReasonCase{"ValueThatDoesNotFit", "INSERT INTO DepartmentData VALUES ('A1', 'Sales');",
                    "DROP TABLE DepartmentData;"
@@ -362,7 +392,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "of DepartmentData (integer)",
                    u8"部門 (DepartmentData)：1 筆未轉換；第一筆：部門 A1：無法將「A1」存入 DepartmentData 的欄位 "
                    u8"DepartmentNo（整數）",
-                   {"DepartmentData", "DepartmentNo", "A1"}},
+                   {"DepartmentData", "DepartmentNo", "A1"},
+                   "DepartmentData: department A1: "},
+        // A door of the new database that the access log cannot read, named
+        // by its table, its number and its device.
+        ReasonCase{"UnreadableDoor", "INSERT INTO HolderData (HolderNo) VALUES ('H1');" + Event("08:00:00", "3-1", "H1", "C1"),
+                   "INSERT INTO DeviceUnit (DeviceNo) VALUES (3);"
+                   "INSERT INTO DoorUnit (DoorNo, DeviceNo, DoorChannel) VALUES ('D7', 3, 1);"
+                   "INSERT INTO HolderData (HolderNo) VALUES ('H1');"
+                   "INSERT INTO CardData (CardNo) VALUES ('C1');",
+                   "", "IOData",
+                   "KVIOData (IOData): 1 not converted; first: DoorUnit: door D7 of device 3: field DoorNo: \"D7\" "
+                   "cannot be read as integer",
+                   u8"進出資料 (IOData)：1 筆未轉換；第一筆：DoorUnit：設備 3 的門 D7：欄位 DoorNo：「D7」無法讀取為整數",
+                   {"IOData", "DoorUnit", "DoorNo", "D7"},
+                   "IOData: DoorUnit: door D7 of device 3: "},
         // The template's rows that the table the schema step made refuses,
         // named by their table and key value.
         ReasonCase{"TemplateRow", "", "",
@@ -374,7 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "(MARDON-4C): UNIQUE constraint failed: CameraGroup.GroupNo",
                    u8"CameraGroup：1 筆未轉換；第一筆：範本資料 CameraGroup 1 未複製：新資料庫（MARDON-4C）：UNIQUE "
                    u8"constraint failed: CameraGroup.GroupNo",
-                   {"CameraGroup", "UNIQUE constraint failed: CameraGroup.GroupNo"}}),
+                   {"CameraGroup", "UNIQUE constraint failed: CameraGroup.GroupNo"},
+                   "CameraGroup: template row CameraGroup 1 not copied: "}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TimerColumnMissing", &TfrmMain::ConvertTimer, &TfrmMain::adqTimer,
              "ALTER TABLE CRTimerData DROP COLUMN TimerDesc;"
              "INSERT INTO CRTimerData VALUES (1, 2, '08:00', '09:00');",
-             "", "velk2mardon: Timer: 控制器 1 的 時段 2: "},
+             "", "velk2mardon: Timer: Timer 2 of controller 1: "},
         Case{"TimeZoneDestinationMissing", &TfrmMain::ConvertTimeZone, &TfrmMain::adqTimeZone, "",
              "DROP TABLE TimeZone;", "velk2mardon: TimeZone: conversion stopped: "},
         Case{"HolidaySourceMissing", &TfrmMain::ConvertHolidayDataType,

@@ -227,7 +227,7 @@ TEST_F(IODataTest, SkipsTheEventsOfADayWhoseWindowFailsWithoutABox) {
 
     EXPECT_TRUE(boxes.boxes.empty());
     std::size_t mentions = 0;
-    const std::string day = FilledText(PT::RowDay, {"2026-11-03"});
+    const std::string day = "day 2026-11-03";   // the log says it in English
     for (auto at = log.find(day); at != std::string::npos; at = log.find(day, at + 1))
         ++mentions;
     EXPECT_EQ(mentions, 1u) << log;
