@@ -228,7 +228,10 @@ void ConverterLoop::Log(const std::string& where, const std::string& reason) con
 }
 
 TableAccount& ConverterLoop::Account(const std::string& table) {
-    return table.empty() || table == table_ ? form_.Accounts[account_] : AccountOf(form_, table);
+    if (table.empty() || table == table_) return form_.Accounts[account_];
+    // Counted on every row (CountRowsAlsoAs): held by its place too.
+    if (table == alsoTable_) return form_.Accounts[alsoAccount_];
+    return AccountOf(form_, table);
 }
 
 long long ConverterLoop::Accounted(const std::string& table) {
@@ -271,9 +274,10 @@ void ConverterLoop::PassOverUnits(Rule rule, long long units, const std::string&
 }
 
 void ConverterLoop::CountRowsAlsoAs(const std::string& table, long long units, const std::string& unit) {
+    TableAccount& account = Account(table);
+    alsoAccount_ = static_cast<std::size_t>(&account - form_.Accounts.data());
     alsoTable_ = table;
     alsoUnits_ = units;
-    TableAccount& account = Account(table);
     account.counted = true;
     account.unit = unit;
 }

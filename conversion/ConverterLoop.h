@@ -264,6 +264,7 @@ private:
     long long rowAccounted_ = 0;   // Accounted() when the row under way began
     // The other table that each source row also stands for (CountRowsAlsoAs).
     std::string alsoTable_;
+    std::size_t alsoAccount_ = 0;   // its place in form_.Accounts
     long long alsoUnits_ = 0;
     long long alsoAccounted_ = 0;  // Accounted(alsoTable_) when the row under way began
     db::Query* writeCursor_ = nullptr;
