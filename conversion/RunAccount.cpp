@@ -8,6 +8,7 @@
 
 #include "conversion/ConverterLoop.h"
 #include "conversion/ConverterTable.h"
+#include "db/access/DataSet.h"
 #include "ui/ProgramTexts.h"
 #include "ui/ReasonText.h"
 #include "ui/TfrmMain.h"
@@ -212,9 +213,8 @@ void LogAccounts(const TfrmMain& form) {
 void CountRolledBack(TfrmMain& form, const std::vector<db::PostedRows>& lost, const std::optional<db::Reason>& reason) {
     for (const db::PostedRows& rows : lost) {
         // The data layer names the table as the write cursor's statement did.
-        auto same = std::find_if(form.Accounts.begin(), form.Accounts.end(), [&](const TableAccount& a) {
-            return QString::fromStdString(a.table).compare(QString::fromStdString(rows.table), Qt::CaseInsensitive) == 0;
-        });
+        auto same = std::find_if(form.Accounts.begin(), form.Accounts.end(),
+                                 [&](const TableAccount& a) { return db::NameNoCaseEqual()(a.table, rows.table); });
         if (same == form.Accounts.end()) continue;   // rows the account never counted as written
         TableAccount& account = *same;
         long long left = rows.appended + rows.updated;
@@ -226,7 +226,7 @@ void CountRolledBack(TfrmMain& form, const std::vector<db::PostedRows>& lost, co
         const long long lostHere = rows.appended + rows.updated - left;
         account.notConverted += lostHere;
         account.rolledBack += lostHere;
-        if (lostHere > 0 && !account.firstReason && reason) account.firstReason = Failure{{}, {}, *reason};
+        if (lostHere > 0 && reason) account.KeepFirstReason({}, *reason);
     }
 }
 
