@@ -72,6 +72,11 @@ const Consequence kConsequences[] = {{Rule::DeviceGate, PT::NoController},
                                      {Rule::HolderUnknown, PT::NoHolder},
                                      {Rule::CardUnknown, PT::NoCard}};
 
+// "; first: row: reason", empty when no failure was kept.
+QString FirstText(const TfrmMain& form, const std::optional<Failure>& first) {
+    return first ? ProgramText(PT::FirstReason).arg(FailureText(form, *first)) : QString();
+}
+
 // One line of a table whose rows were given up one by one.
 QString NotConvertedLine(const TfrmMain& form, const TableAccount& rows) {
     QString line =
@@ -87,23 +92,19 @@ QString NotConvertedLine(const TfrmMain& form, const TableAccount& rows) {
         else
             line += ProgramText(rows.daysSkipped == 1 ? PT::DaySkipped : PT::DaysSkipped).arg(named);
     }
-    if (rows.firstReason) line += ProgramText(PT::FirstReason).arg(FailureText(form, *rows.firstReason));
-    return TableLine(rows.table, line);
+    return TableLine(rows.table, line + FirstText(form, rows.firstReason));
 }
 
 QString PhotoLine(const TfrmMain& form, const TableAccount& rows) {
     const QString count = rows.photosNotConverted == 1
                               ? ProgramText(PT::PhotoNotConverted)
                               : ProgramText(PT::PhotosNotConverted).arg(rows.photosNotConverted);
-    const QString first =
-        rows.firstPhoto ? ProgramText(PT::FirstReason).arg(FailureText(form, *rows.firstPhoto)) : QString();
-    return TableLine(rows.table, count + first);
+    return TableLine(rows.table, count + FirstText(form, rows.firstPhoto));
 }
 
 QString DefaultsLine(const TfrmMain& form, const TableAccount& rows) {
-    const QString first =
-        rows.firstDefault ? ProgramText(PT::FirstReason).arg(FailureText(form, *rows.firstDefault)) : QString();
-    return TableLine(rows.table, ProgramText(PT::DefaultsNotFilled).arg(rows.defaultsNotFilled) + first);
+    return TableLine(rows.table,
+                     ProgramText(PT::DefaultsNotFilled).arg(rows.defaultsNotFilled) + FirstText(form, rows.firstDefault));
 }
 
 // The rows of `rows` passed over for want of what a failure kept out; empty when none.
