@@ -107,8 +107,7 @@ QString CompleteNewDatabaseFile(TfrmMain& form) {
             return ProgramText(PT::FileNotComplete).arg(file, log);
         return ProgramText(PT::FileNotWritten).arg(file, log, QString::fromStdString(e.EngineMessage()));
     } catch (...) {
-        const db::Reason reason = CurrentReason();
-        LogSwallowed("new database", where, reason.Words());
+        const db::Reason reason = LogCurrentFailure("new database", where);
         return ProgramText(PT::FileNotWritten).arg(file, log, BoxReason(form, reason));
     }
 }
@@ -344,8 +343,7 @@ void TfrmMain::btnExchangClick() {
                 // A step outside the converters failed: the rest of the run is
                 // skipped, the box names the step; what was converted stays.
                 // After the last box only the log hears of it.
-                const db::Reason reason = CurrentReason();
-                LogSwallowed(table, resultShown ? "after the last box" : "run stopped", reason.Words());
+                const db::Reason reason = LogCurrentFailure(table, resultShown ? "after the last box" : "run stopped");
                 if (!resultShown)
                     stopped(ProgramText(PT::StepFailed).arg(StepText(table)) + QLatin1Char('\n') +
                             ProgramText(PT::Reason).arg(BoxReason(*this, reason)) +

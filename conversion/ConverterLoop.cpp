@@ -141,6 +141,12 @@ db::Reason CurrentReason() {
 
 std::string CurrentExceptionText() { return CurrentReason().Words(); }
 
+db::Reason LogCurrentFailure(const std::string& table, const std::string& where, const std::string& note) {
+    db::Reason reason = CurrentReason();
+    LogSwallowed(table, where, reason.Words() + note);
+    return reason;
+}
+
 namespace {
 
 // The statement keywords that open the statement text a failure may carry.

@@ -311,6 +311,9 @@ void LogSwallowed(const std::string& table, const std::string& where, const std:
 db::Reason CurrentReason();
 // The same in English, for the log.
 std::string CurrentExceptionText();
+// Logs the failure being handled as LogSwallowed does, `note` after its
+// reason, and gives its reason.
+db::Reason LogCurrentFailure(const std::string& table, const std::string& where, const std::string& note = {});
 // True inside the handling of a db::Cancelled: a call given up by Cancel.
 bool GivenUpByCancel();
 // A reason as a box shows it: on one line, without the statement it names

@@ -78,16 +78,14 @@ void TfrmMain::FixHolderDefaults() {
     // The defaults counted so far as not given to every holder.
     long long notFilled = 0;
     auto defaultNotFilled = [&](const std::string& where, PT holderDefault) {
-        const db::Reason reason = CurrentReason();
-        LogSwallowed("HolderData", where, reason.Words());
+        const db::Reason reason = LogCurrentFailure("HolderData", where);
         CountDefaultsNotFilled(*this, 1, RowName(holderDefault, {}), reason);
         ++notFilled;
     };
     // A failure of the clean-up itself: the defaults not counted yet are not
     // known to be given (a failed commit takes the updates back).
     auto restNotFilled = [&] {
-        const db::Reason reason = CurrentReason();
-        LogSwallowed("HolderData", "holder defaults", reason.Words());
+        const db::Reason reason = LogCurrentFailure("HolderData", "holder defaults");
         CountDefaultsNotFilled(*this, kDefaults - notFilled, {}, reason);
         notFilled = kDefaults;
     };
@@ -112,9 +110,8 @@ void TfrmMain::FixHolderDefaults() {
                         adqChk.Post();
                         ++AccountOf(*this, lookup.table).writtenBeside;
                     } catch (...) {
-                        const db::Reason reason = CurrentReason();
-                        LogSwallowed(lookup.table, "default row", reason.Words());
-                        CountBesideRowRefused(*this, lookup.table, RowName(lookup.row, {"1"}), reason);
+                        CountBesideRowRefused(*this, lookup.table, RowName(lookup.row, {"1"}),
+                                              LogCurrentFailure(lookup.table, "default row"));
                         CancelPendingChange(adqChk);
                     }
                 }

@@ -111,8 +111,7 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
                 } catch (const db::Cancelled&) {
                     throw;
                 } catch (...) {
-                    LogSwallowed(table, "schema step", CurrentExceptionText());
-                    SchemaFailures.emplace_back(table, CurrentReason());
+                    SchemaFailures.emplace_back(table, LogCurrentFailure(table, "schema step"));
                 }
                 try {
                     StopIfRowsLost(destinationConnection);
@@ -138,8 +137,7 @@ void TfrmMain::AlignDestinationSchema(db::Connection& templateConnection,
         leave();
         throw;
     } catch (...) {
-        LogSwallowed("schema step", "ended early", CurrentExceptionText());
-        SchemaFailures.emplace_back(std::string(), CurrentReason());
+        SchemaFailures.emplace_back(std::string(), LogCurrentFailure("schema step", "ended early"));
     }
     leave();
 }
@@ -202,8 +200,7 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
     } catch (const db::RowsLostError&) {
         throw;
     } catch (...) {
-        LogSwallowed(table, "schema", CurrentExceptionText());
-        SchemaFailures.emplace_back(table, CurrentReason());
+        SchemaFailures.emplace_back(table, LogCurrentFailure(table, "schema"));
     }
     if (!created) {
         whole.reset();
@@ -290,7 +287,6 @@ void TfrmMain::AlignTableSchema(const std::string& table, db::Query& templateQue
         throw;
     } catch (...) {
         // The table goes with the rows it could not have: a later run creates both.
-        LogSwallowed(table, "row copy", CurrentExceptionText() + "; the table was not created");
-        SchemaFailures.emplace_back(table, CurrentReason());
+        SchemaFailures.emplace_back(table, LogCurrentFailure(table, "row copy", "; the table was not created"));
     }
 }
