@@ -34,6 +34,9 @@ void OpenWritable(db::Connection& conn, const std::string& path) {
     conn.Open();
 }
 
+// The SQLite backend under `conn`, for its own settings (the lock's wait).
+db::SqliteBackend& Sqlite(db::Connection& conn) { return dynamic_cast<db::SqliteBackend&>(conn.backend()); }
+
 std::string OpenError(const std::string& connectionString, bool writable) {
     db::Connection conn;
     conn.ConnectionString = connectionString;
@@ -143,7 +146,7 @@ TEST(SqliteWrite, ALockedDatabaseFailsThePostWithItsFileAndWritesNothing) {
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT, PRIMARY KEY (a))"});
     db::Connection conn;
     OpenWritable(conn, path);
-    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(50);
+    Sqlite(conn).SetLockWait(50);
     db::Query q;
     q.SetConnection(&conn);
     q.SQL.Add(" SELECT * FROM T ");
@@ -210,7 +213,7 @@ TEST(SqliteLock, AWaitThatRunsOutStopsWritingAndKeepsTheCommittedRows) {
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
     db::Connection conn;
     OpenWritable(conn, path);
-    auto& backend = dynamic_cast<db::SqliteBackend&>(conn.backend());
+    auto& backend = Sqlite(conn);
     backend.SetLockWait(300);
     int calls = 0;
     conn.SetWhileWaiting([&] {
@@ -263,7 +266,7 @@ TEST(SqliteLock, CancelGivesUpTheWaitOfAStatementThatMayNotBeAbandoned) {
     // Work done whole waits on, whatever the handler wishes, until the wait runs out.
     {
         const db::Connection::KeepWaitingScope whole(conn);
-        dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(200);
+        Sqlite(conn).SetLockWait(200);
         cancel = true;
         calls = 0;
         OtherProgram other(path, {"BEGIN IMMEDIATE"});
@@ -282,7 +285,7 @@ TEST(SqliteLock, AReaderThatKeepsACommitFromFinishingStopsWriting) {
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT)"});
     db::Connection conn;
     OpenWritable(conn, path);
-    auto& backend = dynamic_cast<db::SqliteBackend&>(conn.backend());
+    auto& backend = Sqlite(conn);
     ASSERT_EQ(sqlite3_exec(backend.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
     backend.SetLockWait(300);
     int calls = 0;
@@ -339,7 +342,7 @@ TEST(SqliteWrite, WhileOpenTheFileIsMadeWholeForACopyOfItAlone) {
     };
     db::Connection conn;
     OpenWritable(conn, path);
-    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(300);
+    Sqlite(conn).SetLockWait(300);
     db::Query q;
     q.SetConnection(&conn);
     q.SQL.Add(" SELECT * FROM T ");
@@ -386,7 +389,7 @@ TEST(SqliteWrite, MakingTheFileCompleteNamesWhatKeptItFromBeingSo) {
     const std::string path = files.MakeFile({"CREATE TABLE T (a INT PRIMARY KEY, b BLOB)"});
     db::Connection conn;
     OpenWritable(conn, path);
-    dynamic_cast<db::SqliteBackend&>(conn.backend()).SetLockWait(60000);
+    Sqlite(conn).SetLockWait(60000);
     {
         OtherProgram reader(path, {"BEGIN", "SELECT count(*) FROM T"});
         OtherProgram writer(path, {"INSERT INTO T VALUES (1, NULL)"});
@@ -442,7 +445,7 @@ TEST(SqliteWrite, ALostBatchSaysWhatItHeld) {
         files.MakeFile({"CREATE TABLE T (a INT PRIMARY KEY, b INT)", "CREATE TABLE U (a INT PRIMARY KEY)"});
     db::Connection conn;
     OpenWritable(conn, path);
-    auto& backend = dynamic_cast<db::SqliteBackend&>(conn.backend());
+    auto& backend = Sqlite(conn);
     // Without WAL a reader keeps the commit from finishing.
     ASSERT_EQ(sqlite3_exec(backend.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
     backend.SetLockWait(200);
@@ -608,7 +611,7 @@ TEST(SqliteWrite, ACallersTransactionArrivesWholeOrNotAtAll) {
             EXPECT_EQ(tableT(), "0");
             if (end == End::Commit) transaction.Commit();
             if (end == End::EndedBySqlite) {
-                sqlite3* handle = dynamic_cast<db::SqliteBackend&>(conn.backend()).handle();
+                sqlite3* handle = Sqlite(conn).handle();
                 sqlite3_progress_handler(handle, 1, [](void*) { return 1; }, nullptr);
                 EXPECT_THROW(Exec(conn, " INSERT INTO T VALUES (-1) "), db::DbError);
                 sqlite3_progress_handler(handle, 0, nullptr, nullptr);
